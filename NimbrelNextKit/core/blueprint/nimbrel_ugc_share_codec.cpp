@@ -1,0 +1,134 @@
+#include "core/blueprint/nimbrel_ugc_share_codec.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "core/blueprint/blueprint_validation.h"
+#include "core/util/base64.h"
+#include "core/util/sha256.h"
+#include "core/util/unicode_text.h"
+
+namespace nimbrel::NimbrelUGCShareCodec {
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Apple's one-shot zlib encoder, which share codes were first written with, uses level 5.
+constexpr int kCompressionLevel = 5;
+
+}  // namespace
+
+std::string fingerprint(std::string_view json) {
+  const auto digest = sha256(json);
+  std::string hex = toLowerHex(std::span(digest).first(4));
+  std::transform(hex.begin(), hex.end(), hex.begin(),
+                 [](char c) { return c >= 'a' && c <= 'f' ? c - 32 : c; });
+  return hex;
+}
+
+std::optional<std::vector<std::uint8_t>> zlibCompress(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::vector<std::uint8_t>{};
+  if (data.size() > (1u << 30)) return std::nullopt;
+  std::vector<std::uint8_t> out(std::max<std::size_t>(data.size() + 256, 512));
+  z_stream stream{};
+  if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&stream, Z_FINISH);
+  const std::size_t written = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END || written == 0) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> zlibDecompress(std::span<const std::uint8_t> data) {
+  if (data.empty()) return std::vector<std::uint8_t>{};
+  if (data.size() > (1u << 30)) return std::nullopt;
+  std::vector<std::uint8_t> out(kMaxInflatedBytes);
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return std::nullopt;
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = out.data();
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int status = inflate(&stream, Z_FINISH);
+  const std::size_t written = stream.total_out;
+  inflateEnd(&stream);
+  // A full buffer is returned as it stands: the caller's fingerprint check rejects the cut JSON.
+  const bool complete = status == Z_STREAM_END || (status == Z_BUF_ERROR && stream.avail_out == 0);
+  if (!complete || written == 0) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
+BlueprintSharePackage encode(const Nimbrel3DBlueprint& blueprint) {
+  std::vector<std::string> notes = blueprintValidationNotes(blueprint);
+  bool valid = notes.empty();
+
+  const auto json = writeBlueprintJson(blueprint);
+  if (!json) return {"", "", 0, 0, "", false, {"JSON encode failed"}};
+
+  const auto jsonBytes = bytesOf(*json);
+  const auto compressed = zlibCompress(jsonBytes);
+  const std::span<const std::uint8_t> payload =
+      compressed ? std::span<const std::uint8_t>(*compressed) : jsonBytes;
+
+  const std::string print = fingerprint(*json);
+  std::string shareCode;
+  shareCode.reserve(kCodePrefix.size() + 9 + (payload.size() + 2) / 3 * 4);
+  shareCode.append(kCodePrefix).append(print).append("-");
+  shareCode += base64Encode(payload, Base64Alphabet::urlSafe, /*padded=*/false);
+  std::string deepLink = std::string(kDeepLinkPrefix) + shareCode;
+
+  const auto payloadBytes = static_cast<std::int64_t>(payload.size());
+  const auto jsonByteCount = static_cast<std::int64_t>(json->size());
+  if (payloadBytes <= maxCompressedBytes) {
+    notes.push_back("Verified " + std::to_string(payloadBytes) + " B compressed (" +
+                    std::to_string(jsonByteCount) + " B JSON) · SHA-256 " + print);
+  } else {
+    notes.push_back("Compressed payload (" + std::to_string(payloadBytes) + " B) exceeds 4 KB share limit.");
+    valid = false;
+  }
+  return {std::move(shareCode), std::move(deepLink), payloadBytes, jsonByteCount, print, valid,
+          std::move(notes)};
+}
+
+std::optional<Nimbrel3DBlueprint> decode(std::string_view text) {
+  text = trimWhitespaceAndNewlines(text);
+  if (auto at = text.find("code="); at != std::string_view::npos) {
+    text.remove_prefix(at + 5);
+    if (auto amp = text.find('&'); amp != std::string_view::npos) text = text.substr(0, amp);
+  }
+  if (!text.starts_with(kCodePrefix)) return std::nullopt;
+  text.remove_prefix(kCodePrefix.size());
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string claimed(text.substr(0, dash));
+  std::string payloadText(text.substr(dash + 1));
+
+  std::replace(payloadText.begin(), payloadText.end(), '-', '+');
+  std::replace(payloadText.begin(), payloadText.end(), '_', '/');
+  while (payloadText.size() % 4 != 0) payloadText.push_back('=');
+  const auto payload = base64Decode(payloadText, Base64Alphabet::standard);
+  if (!payload) return std::nullopt;
+
+  // A payload that does not inflate is taken as uncompressed JSON, the form encoding falls back to.
+  const auto inflated = zlibDecompress(*payload);
+  const std::vector<std::uint8_t>& jsonBytes = inflated ? *inflated : *payload;
+  const std::string_view json(reinterpret_cast<const char*>(jsonBytes.data()), jsonBytes.size());
+
+  std::transform(claimed.begin(), claimed.end(), claimed.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  if (claimed != fingerprint(json)) return std::nullopt;
+  return readBlueprintJson(json);
+}
+
+}  // namespace nimbrel::NimbrelUGCShareCodec
