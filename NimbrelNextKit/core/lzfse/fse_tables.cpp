@@ -1,0 +1,134 @@
+#include "core/lzfse/fse_tables.h"
+
+#include <bit>
+#include <cmath>
+
+namespace nimbrel::lzfse {
+
+namespace {
+
+// Shift that brings f into [states, 2 * states).
+int stateShift(std::uint32_t f, std::uint32_t states) {
+  return std::countl_zero(f) - std::countl_zero(states);
+}
+
+// Walks the states of every symbol and reports, per state, the bits to read and the base of the
+// next state.
+template <typename Visit>
+void forEachState(std::span<const std::uint16_t> freq, std::uint32_t states, Visit visit) {
+  std::uint32_t state = 0;
+  for (std::size_t sym = 0; sym < freq.size(); ++sym) {
+    const std::uint32_t f = freq[sym];
+    if (f == 0) continue;
+    const int k = stateShift(f, states);
+    const std::uint32_t j0 = ((2 * states) >> k) - f;
+    for (std::uint32_t j = 0; j < f; ++j, ++state) {
+      if (j < j0) {
+        visit(state, sym, k, static_cast<std::int32_t>(((f + j) << k) - states));
+      } else {
+        visit(state, sym, k - 1, static_cast<std::int32_t>((j - j0) << (k - 1)));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t frequencySum(std::span<const std::uint16_t> freq) {
+  std::uint32_t sum = 0;
+  for (auto f : freq) sum += f;
+  return sum;
+}
+
+void buildLiteralDecoder(std::span<const std::uint16_t> freq, std::span<FseLiteralEntry> table) {
+  forEachState(freq, static_cast<std::uint32_t>(table.size()),
+               [&](std::uint32_t state, std::size_t sym, int bits, std::int32_t delta) {
+                 table[state] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(sym),
+                                 static_cast<std::int16_t>(delta)};
+               });
+}
+
+void buildValueDecoder(std::span<const std::uint16_t> freq, const ValueCoding& coding,
+                       std::span<FseValueEntry> table) {
+  forEachState(freq, static_cast<std::uint32_t>(table.size()),
+               [&](std::uint32_t state, std::size_t sym, int bits, std::int32_t delta) {
+                 const std::uint8_t extra = coding.extraBits[sym];
+                 table[state] = {static_cast<std::uint8_t>(bits + extra), extra,
+                                 static_cast<std::int16_t>(delta), coding.base[sym]};
+               });
+}
+
+void buildEncoder(std::span<const std::uint16_t> freq, int states, std::span<FseEncoderEntry> table) {
+  std::int32_t offset = 0;
+  const auto n = static_cast<std::uint32_t>(states);
+  for (std::size_t sym = 0; sym < freq.size(); ++sym) {
+    const std::int32_t f = freq[sym];
+    if (f == 0) {
+      table[sym] = {};
+      continue;
+    }
+    const int k = stateShift(static_cast<std::uint32_t>(f), n);
+    FseEncoderEntry& e = table[sym];
+    e.k = k;
+    e.s0 = (f << k) - states;
+    e.delta0 = offset - f + static_cast<std::int32_t>(n >> k);
+    // With k == 0 the symbol owns every state and the k - 1 branch is never taken.
+    e.delta1 = k > 0 ? offset - f + static_cast<std::int32_t>(n >> (k - 1)) : 0;
+    offset += f;
+  }
+}
+
+void normalizeCounts(std::span<const std::uint32_t> counts, int states, std::span<std::uint16_t> freq) {
+  std::uint64_t total = 0;
+  for (auto c : counts) total += c;
+  if (total == 0) {
+    // An unused stream still needs a valid table: give every state to symbol 0.
+    for (auto& f : freq) f = 0;
+    freq[0] = static_cast<std::uint16_t>(states);
+    return;
+  }
+  std::int64_t assigned = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) {
+      freq[i] = 0;
+      continue;
+    }
+    std::uint64_t f = (std::uint64_t{counts[i]} * static_cast<std::uint64_t>(states) + total / 2) / total;
+    if (f == 0) f = 1;
+    freq[i] = static_cast<std::uint16_t>(f);
+    assigned += static_cast<std::int64_t>(f);
+  }
+  // Settle the rounding one state at a time. Moving a state costs count * log2(f / (f - 1)) bits
+  // when taken away and gains count * log2((f + 1) / f) when given, so take from and give to the
+  // symbols where that is cheapest.
+  while (assigned > states) {
+    std::size_t best = counts.size();
+    double bestCost = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (freq[i] <= 1) continue;
+      const double cost = counts[i] * std::log2(static_cast<double>(freq[i]) / (freq[i] - 1));
+      if (best == counts.size() || cost < bestCost) {
+        best = i;
+        bestCost = cost;
+      }
+    }
+    --freq[best];
+    --assigned;
+  }
+  while (assigned < states) {
+    std::size_t best = counts.size();
+    double bestGain = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (freq[i] == 0) continue;
+      const double gain = counts[i] * std::log2(static_cast<double>(freq[i] + 1) / freq[i]);
+      if (best == counts.size() || gain > bestGain) {
+        best = i;
+        bestGain = gain;
+      }
+    }
+    ++freq[best];
+    ++assigned;
+  }
+}
+
+}  // namespace nimbrel::lzfse
