@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace nimbrel {
@@ -20,10 +22,11 @@ struct Voice {
 
   float E(float k) const { return std::exp(-k * x); }
   float S(float f) const { return std::sin(kTwoPi * f * m * t); }
-  // A late partial that switches on once x passes `after` and decays from there.
+  // A late partial with gate g = `gain` once x passes `after` (0 before), decaying from there.
+  // Before the gate the product is zero, so the decay and sine are not evaluated there.
   float gated(float gain, float after, float decay, float f) const {
-    const float g = x > after ? gain : 0.0f;
-    return g * std::exp(-decay * std::max(0.0f, x - after)) * S(f);
+    if (!(x > after)) return 0.0f;
+    return gain * std::exp(-decay * std::max(0.0f, x - after)) * S(f);
   }
 };
 
@@ -56,12 +59,15 @@ float cueSample(const Voice& s) {
 // Fills both channels of one variant; the cue is a template argument so the frame loop carries
 // no per-sample dispatch.
 template <SoundFab3FoleyCue kCue>
-void render(int variant, std::vector<float>& left, std::vector<float>& right, float& energy, float& peak) {
+void render(int variant, std::size_t frames, float* left, float* right, float& energyOut, float& peakOut) {
   const float duration = foleyCueDuration(kCue);
   const float m = foleyPitchFactor(variant);
   const float phase = static_cast<float>(variant);
   std::uint32_t state = foleyNoiseSeed(kCue, variant);
-  for (std::size_t j = 0; j < left.size(); ++j) {
+  // Local sums: written through the references every frame they could alias the sample arrays.
+  float energy = 0.0f;
+  float peak = 0.0f;
+  for (std::size_t j = 0; j < frames; ++j) {
     const float t = static_cast<float>(j) / kRate;
     const float x = t / duration;
     // Drawn for every frame, whether the formula uses it or not, so each cue's noise is the same
@@ -73,12 +79,15 @@ void render(int variant, std::vector<float>& left, std::vector<float>& right, fl
     right[j] = s * (0.94f + 0.06f * std::sin(28.0f * t + phase));
     energy += s * s;
   }
+  energyOut = energy;
+  peakOut = peak;
 }
 
 template <std::size_t... I>
-void renderAny(SoundFab3FoleyCue cue, int variant, std::vector<float>& left, std::vector<float>& right,
+void renderAny(SoundFab3FoleyCue cue, int variant, std::size_t frames, float* left, float* right,
                float& energy, float& peak, std::index_sequence<I...>) {
-  ((cue == kAllFoleyCues[I] ? render<kAllFoleyCues[I]>(variant, left, right, energy, peak) : void()), ...);
+  ((cue == kAllFoleyCues[I] ? render<kAllFoleyCues[I]>(variant, frames, left, right, energy, peak) : void()),
+   ...);
 }
 
 }  // namespace
@@ -100,32 +109,55 @@ float nextFoleyNoise(std::uint32_t& state) {
 }
 
 FoleyVariant synthesizeFoleyVariant(SoundFab3FoleyCue cue, int variant) {
-  const auto frames = static_cast<std::size_t>(foleyCueFrameLength(cue));
-  std::vector<float> left(frames);
-  std::vector<float> right(frames);
+  const std::int64_t frames = foleyCueFrameLength(cue);
   FoleyVariant out;
-  renderAny(cue, variant, left, right, out.energy, out.peak,
-            std::make_index_sequence<kAllFoleyCues.size()>{});
-  out.buffer = std::make_shared<const FoleySampleBuffer>(std::move(left), std::move(right));
+  out.buffer = FoleySampleBuffer::build(frames, [&](float* left, float* right) {
+    renderAny(cue, variant, static_cast<std::size_t>(frames), left, right, out.energy, out.peak,
+              std::make_index_sequence<kAllFoleyCues.size()>{});
+  });
   return out;
 }
 
 SoundFab3SynthesisReport buildFoleyPools(FoleyPools& pools) {
+  // The 32 variants are independent, so they are synthesised on up to four threads; each thread
+  // writes only its own slots and everything is joined before the pools are touched. The result
+  // is the same bits whatever the thread count.
+  constexpr std::size_t kJobs = kAllFoleyCues.size() * kFoleyVariantsPerCue;
+  std::array<std::optional<FoleyVariant>, kJobs> built;
+  auto work = [&built](std::size_t first, std::size_t stride) {
+    for (std::size_t i = first; i < kJobs; i += stride) {
+      try {
+        built[i] = synthesizeFoleyVariant(kAllFoleyCues[i / kFoleyVariantsPerCue],
+                                          static_cast<int>(i % kFoleyVariantsPerCue));
+      } catch (const std::bad_alloc&) {
+        // Out of memory for this variant: the pool goes without it and the round robin
+        // cycles over the variants that exist.
+      }
+    }
+  };
+  const std::size_t stride = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<std::jthread> helpers;
+  std::size_t next = 1;
+  try {
+    for (; next < stride; ++next) helpers.emplace_back(work, next, stride);
+  } catch (const std::exception&) {
+    // No more threads to be had: the calling thread takes the remaining share.
+  }
+  work(0, stride);
+  for (std::size_t first = next; first < stride; ++first) work(first, stride);
+  helpers.clear();  // joins
+
   float peak = 0.0f;
   bool varied = true;
   for (const SoundFab3FoleyCue cue : kAllFoleyCues) {
     std::vector<FoleyBufferPtr> list;
     std::vector<float> energies;
     for (int v = 0; v < kFoleyVariantsPerCue; ++v) {
-      try {
-        FoleyVariant variant = synthesizeFoleyVariant(cue, v);
-        peak = std::max(peak, variant.peak);
-        list.push_back(std::move(variant.buffer));
-        energies.push_back(variant.energy);
-      } catch (const std::bad_alloc&) {
-        // Out of memory for this variant: the pool goes without it and the round robin
-        // cycles over the variants that exist.
-      }
+      auto& variant = built[static_cast<std::size_t>(foleyCuePosition(cue) * kFoleyVariantsPerCue + v)];
+      if (!variant) continue;
+      peak = std::max(peak, variant->peak);
+      list.push_back(std::move(variant->buffer));
+      energies.push_back(variant->energy);
     }
     if (energies.size() >= 2 && std::fabs(energies[0] - energies[1]) < 0.000001f) varied = false;
     pools[cue] = std::move(list);

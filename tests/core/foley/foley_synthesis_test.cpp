@@ -128,12 +128,12 @@ TEST(FoleySynthesis, VariantsDifferInPitchNoiseAndRippleButInterleaveTheSameSamp
   EXPECT_FLOAT_EQ(foleyPitchFactor(0), 0.955f);
   EXPECT_FLOAT_EQ(foleyPitchFactor(3), 1.09f);
 
-  const auto inter = a.buffer->interleaved();
-  ASSERT_EQ(inter.size(), 2 * a.buffer->left().size());
-  for (std::size_t j = 0; j < a.buffer->left().size(); ++j) {
-    ASSERT_EQ(inter[2 * j], a.buffer->left()[j]);
-    ASSERT_EQ(inter[2 * j + 1], a.buffer->right()[j]);
-  }
+  // One block holds the left plane then the right plane.
+  const auto planes = a.buffer->planes();
+  const auto frames = static_cast<std::size_t>(a.buffer->frameLength());
+  ASSERT_EQ(planes.size(), 2 * frames);
+  EXPECT_EQ(planes.data(), a.buffer->left().data());
+  EXPECT_EQ(planes.data() + frames, a.buffer->right().data());
 }
 
 TEST(FoleySynthesis, NoiseSeedWrapsAndStaysInRange) {
