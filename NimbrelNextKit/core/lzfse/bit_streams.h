@@ -19,13 +19,13 @@ class BitWriter {
   explicit BitWriter(std::uint8_t* dst) : begin_(dst), pos_(dst) {}
 
   // bits < 2^n; at most 56 bits may be pending between flushes.
-  void push(int n, std::uint64_t bits) {
+  [[gnu::always_inline]] void push(int n, std::uint64_t bits) {
     accum_ |= bits << count_;
     count_ += n;
   }
 
   // Move whole bytes out, keeping fewer than eight bits pending.
-  void flush() {
+  [[gnu::always_inline]] void flush() {
     const int bytes = count_ >> 3;
     store64(pos_, accum_);
     pos_ += bytes;
@@ -74,7 +74,7 @@ class BitReader {
   }
 
   // Top up to at least 56 bits. False if that would read below the floor.
-  bool refill() {
+  [[gnu::always_inline]] bool refill() {
     const int bytes = (63 - count_) >> 3;
     if (bytes == 0) return true;
     if (pos_ - floor_ < bytes) return false;
@@ -92,7 +92,7 @@ class BitReader {
   }
 
   // n <= count(); callers refill before each group of symbols, whose widths the tables bound.
-  std::uint64_t pull(int n) {
+  [[gnu::always_inline]] std::uint64_t pull(int n) {
     count_ -= n;
     const std::uint64_t result = accum_ >> count_;
     accum_ &= (std::uint64_t{1} << count_) - 1;

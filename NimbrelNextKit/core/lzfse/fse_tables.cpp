@@ -32,6 +32,50 @@ void forEachState(std::span<const std::uint16_t> freq, std::uint32_t states, Vis
   }
 }
 
+// Bits the v2 header spends on one frequency (its fixed prefix code).
+int headerBits(std::uint32_t f) {
+  if (f < 2) return 2;
+  if (f < 4) return 3;
+  if (f < 8) return 5;
+  if (f < 24) return 8;
+  return 14;
+}
+
+// Payload bits for `count` symbols coded with `f` states, plus the header bits for f; the
+// log2(states) term every symbol shares is left out.
+double symbolCost(std::uint32_t count, std::uint32_t f) {
+  return headerBits(f) - (count > 0 ? count * std::log2(static_cast<double>(f)) : 0.0);
+}
+
+// Small blocks pay more for their tables than for their symbols: a rare symbol that holds 24
+// states costs 14 header bits, one with 23 states only 8. Move states from such symbols to the
+// largest one whenever the block gets shorter overall.
+void trimForHeader(std::span<const std::uint32_t> counts, std::span<std::uint16_t> freq) {
+  for (int pass = 0; pass < 4; ++pass) {
+    bool improved = false;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      const std::uint32_t f = freq[i];
+      if (counts[i] == 0 || f < 2) continue;
+      const std::uint32_t target = f >= 24 ? 23 : f >= 8 ? 7 : f >= 4 ? 3 : 1;
+      std::size_t largest = counts.size();
+      for (std::size_t j = 0; j < counts.size(); ++j) {
+        if (j != i && counts[j] > 0 && (largest == counts.size() || freq[j] > freq[largest])) largest = j;
+      }
+      if (largest == counts.size()) continue;
+      const std::uint32_t moved = f - target;
+      const std::uint32_t g = freq[largest];
+      const double change = symbolCost(counts[i], target) - symbolCost(counts[i], f) +
+                            symbolCost(counts[largest], g + moved) - symbolCost(counts[largest], g);
+      if (change < -1e-9) {
+        freq[i] = static_cast<std::uint16_t>(target);
+        freq[largest] = static_cast<std::uint16_t>(g + moved);
+        improved = true;
+      }
+    }
+    if (!improved) break;
+  }
+}
+
 }  // namespace
 
 std::uint32_t frequencySum(std::span<const std::uint16_t> freq) {
@@ -129,6 +173,7 @@ void normalizeCounts(std::span<const std::uint32_t> counts, int states, std::spa
     ++freq[best];
     ++assigned;
   }
+  trimForHeader(counts, freq);
 }
 
 }  // namespace nimbrel::lzfse

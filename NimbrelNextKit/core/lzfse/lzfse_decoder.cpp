@@ -300,7 +300,8 @@ class StreamDecoder {
     return std::nullopt;
   }
 
-  static std::uint32_t decodeValue(const FseValueEntry& e, BitReader& in, std::uint32_t& state) {
+  [[gnu::always_inline]] static std::uint32_t decodeValue(const FseValueEntry& e, BitReader& in,
+                                                          std::uint32_t& state) {
     const auto bits = static_cast<std::uint32_t>(in.pull(e.totalBits));
     state = static_cast<std::uint32_t>(e.delta + static_cast<std::int32_t>(bits >> e.valueBits));
     return e.base + (bits & ((1u << e.valueBits) - 1));

@@ -74,7 +74,7 @@ void packFrequency(std::uint32_t v, std::uint32_t& bits, int& count) {
   }
 }
 
-void fseEncode(std::uint32_t& state, const FseEncoderEntry& e, BitWriter& w) {
+[[gnu::always_inline]] inline void fseEncode(std::uint32_t& state, const FseEncoderEntry& e, BitWriter& w) {
   const bool high = static_cast<std::int32_t>(state) >= e.s0;
   const int bits = high ? e.k : e.k - 1;
   w.push(bits, state & ((1u << bits) - 1));
@@ -133,13 +133,21 @@ class BlockWriter {
 
   void flushBlock() {
     if (l_.empty()) return;
-    while (literals_.size() % 4 != 0) literals_.push_back(0);
+    std::array<std::uint32_t, kLiteralSymbols> litCount{};
+    for (auto b : literals_) ++litCount[b];
+    // The four literal streams need a multiple of four literals; the padding is never output,
+    // so repeat the commonest byte and add no symbol to the table.
+    const auto common =
+        static_cast<std::uint8_t>(std::max_element(litCount.begin(), litCount.end()) - litCount.begin());
+    while (literals_.size() % 4 != 0) {
+      literals_.push_back(common);
+      ++litCount[common];
+    }
     const std::size_t n = l_.size();
 
     std::array<std::uint32_t, kLSymbols> lCount{};
     std::array<std::uint32_t, kMSymbols> mCount{};
     std::array<std::uint32_t, kDSymbols> dCount{};
-    std::array<std::uint32_t, kLiteralSymbols> litCount{};
     lSym_.resize(n);
     mSym_.resize(n);
     dSym_.resize(n);
@@ -156,7 +164,6 @@ class BlockWriter {
       ++mCount[mSym_[i]];
       ++dCount[dSym_[i]];
     }
-    for (auto b : literals_) ++litCount[b];
 
     std::array<std::uint16_t, kAllSymbols> freq{};
     std::span<std::uint16_t> lFreq(freq.data(), kLSymbols);
@@ -316,7 +323,7 @@ class MatchFinder {
   static constexpr int kHashBits = 16;
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
   static_assert(kWindow > kMaxDValue);
-  static constexpr int kMaxDepth = 16;
+  static constexpr int kMaxDepth = 8;
   static constexpr std::uint32_t kNiceLength = 128;
 
   static std::uint32_t hash(const std::uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }

@@ -1,0 +1,274 @@
+// Decoder behaviour beyond the shared vectors: every LZVN opcode, the v1 header layout,
+// streams of mixed blocks, and malformed input of every kind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/lzfse/lzfse.h"
+#include "lzfse_test_util.h"
+
+namespace nimbrel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes lzvnStream(const Bytes& payload, std::uint32_t raw) {
+  Bytes s = {'b', 'v', 'x', 'n'};
+  put32(s, raw);
+  put32(s, static_cast<std::uint32_t>(payload.size()));
+  s.insert(s.end(), payload.begin(), payload.end());
+  s.insert(s.end(), {'b', 'v', 'x', '$'});
+  return s;
+}
+
+Bytes vector(const std::string& name) {
+  return test::readFile(std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / name);
+}
+
+// Output built from what each opcode means, independently of how it is coded.
+struct Expected {
+  std::string text;
+  void literal(const std::string& s) { text += s; }
+  void copy(std::size_t distance, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) text.push_back(text[text.size() - distance]);
+  }
+};
+
+TEST(LzfseDecoder, DecodesEveryLzvnOpcode) {
+  const Bytes payload = {0xE3, 'a',  'b',  'c',  // small literal run
+                         0x00, 0x03,             // small distance: M=3 D=3
+                         0x0E,                   // nop
+                         0xE0, 0x00, '0',  '1', '2', '3', '4', '5', '6',
+                         '7',  '8',  '9',  'A', 'B', 'C', 'D', 'E', 'F',  // large literal
+                         0xA8, 0x2A, 0x00, 'x',                           // medium: L=1 M=5 D=10
+                         0x46, 'y',                                       // previous distance: L=1 M=3
+                         0xF2,                                            // small match: M=2
+                         0x16,                                            // nop
+                         0xF0, 0x00,                                      // large match: M=16
+                         0x0F, 0x14, 0x00,                                // large distance: M=4 D=20
+                         0x06, 0,    0,    0,   0,   0,   0,   0};        // end of stream
+  Expected e;
+  e.literal("abc");
+  e.copy(3, 3);
+  e.literal("0123456789ABCDEF");
+  e.literal("x");
+  e.copy(10, 5);
+  e.literal("y");
+  e.copy(10, 3);
+  e.copy(10, 2);
+  e.copy(10, 16);
+  e.copy(20, 4);
+  const auto out = lzfseDecode(lzvnStream(payload, static_cast<std::uint32_t>(e.text.size())), 1000);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(std::string(out->begin(), out->end()), e.text);
+}
+
+TEST(LzfseDecoder, RejectsMalformedLzvnPayloads) {
+  const Bytes eos = {0x06, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    Bytes payload;
+    std::uint32_t raw;
+  };
+  const std::vector<Case> cases = {
+      {"undefined opcode 0x1E", {0xE1, 'a', 0x1E}, 1},
+      {"undefined opcode 0x70", {0xE1, 'a', 0x70, 0x00}, 1},
+      {"undefined opcode 0xD0", {0xE1, 'a', 0xD0, 0x00}, 1},
+      {"distance before the start", {0xE1, 'a', 0x00, 0x05}, 4},
+      {"match without any distance", {0xE1, 'a', 0xF3}, 4},
+      {"no end-of-stream opcode", {0xE2, 'a', 'b'}, 2},
+      {"short end-of-stream opcode", {0xE1, 'a', 0x06, 0, 0}, 1},
+      {"more output than announced", {0xE3, 'a', 'b', 'c', 0x06, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {"less output than announced", {0xE1, 'a', 0x06, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {"literal past the payload", {0xE5, 'a', 'b'}, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LzfseError error{};
+    EXPECT_FALSE(lzfseDecode(lzvnStream(c.payload, c.raw), 1000, &error).has_value());
+    EXPECT_EQ(error, LzfseError::Corrupt);
+  }
+  // The well-formed version of the last case, for contrast.
+  Bytes ok = {0xE2, 'a', 'b'};
+  ok.insert(ok.end(), eos.begin(), eos.end());
+  EXPECT_TRUE(lzfseDecode(lzvnStream(ok, 2), 1000).has_value());
+}
+
+// Rewrites a bvx2 block with the v1 layout: the same payload behind plain 32/16-bit fields.
+Bytes toV1(const Bytes& stream) {
+  const auto blocks = test::blocks(stream);
+  EXPECT_EQ(blocks.front().kind, "bvx2");
+  const std::uint8_t* p = stream.data();
+  std::uint64_t w0, w1, w2;
+  std::memcpy(&w0, p + 8, 8);
+  std::memcpy(&w1, p + 16, 8);
+  std::memcpy(&w2, p + 24, 8);
+  const auto f = [](std::uint64_t w, int at, int bits) {
+    return static_cast<std::uint32_t>((w >> at) & ((std::uint64_t{1} << bits) - 1));
+  };
+  const std::uint32_t headerSize = f(w2, 0, 32);
+  std::vector<std::uint16_t> freq;
+  std::uint32_t accum = 0;
+  int count = 0;
+  std::size_t at = 32;
+  for (int i = 0; i < 360; ++i) {
+    while (at < headerSize && count <= 24) {
+      accum |= std::uint32_t{p[at++]} << count;
+      count += 8;
+    }
+    int bits;
+    std::uint16_t v;
+    if (!(accum & 1)) {
+      bits = 2, v = (accum >> 1) & 1;
+    } else if (!(accum & 2)) {
+      bits = 3, v = 2 + ((accum >> 2) & 1);
+    } else if (!(accum & 4)) {
+      bits = 5, v = 4 + ((accum >> 3) & 3);
+    } else if (!(accum & 8)) {
+      bits = 8, v = 8 + ((accum >> 4) & 15);
+    } else {
+      bits = 14, v = 24 + ((accum >> 4) & 1023);
+    }
+    freq.push_back(v);
+    accum >>= bits;
+    count -= bits;
+  }
+  Bytes out(772, 0);
+  auto w32 = [&](std::size_t off, std::uint32_t v) { std::memcpy(out.data() + off, &v, 4); };
+  auto w16 = [&](std::size_t off, std::uint32_t v) {
+    const auto s = static_cast<std::uint16_t>(v);
+    std::memcpy(out.data() + off, &s, 2);
+  };
+  std::memcpy(out.data(), "bvx1", 4);
+  std::memcpy(out.data() + 4, p + 4, 4);
+  w32(8, f(w0, 20, 20) + f(w1, 40, 20));
+  w32(12, f(w0, 0, 20));
+  w32(16, f(w0, 40, 20));
+  w32(20, f(w0, 20, 20));
+  w32(24, f(w1, 40, 20));
+  w32(28, static_cast<std::uint32_t>(static_cast<std::int32_t>(f(w0, 60, 3)) - 7));
+  for (int i = 0; i < 4; ++i) w16(32 + 2 * i, f(w1, 10 * i, 10));
+  w32(40, static_cast<std::uint32_t>(static_cast<std::int32_t>(f(w1, 60, 3)) - 7));
+  w16(44, f(w2, 32, 10));
+  w16(46, f(w2, 42, 10));
+  w16(48, f(w2, 52, 10));
+  for (int i = 0; i < 360; ++i) w16(50 + 2 * i, freq[i]);
+  out.insert(out.end(), stream.begin() + headerSize, stream.end());
+  return out;
+}
+
+TEST(LzfseDecoder, DecodesTheV1HeaderLayout) {
+  const Bytes input = vector("replay_medium.bin");
+  const Bytes v1 = toV1(lzfseEncode(input));
+  ASSERT_EQ(std::string(v1.begin(), v1.begin() + 4), "bvx1");
+  const auto out = lzfseDecode(v1, input.size());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(*out == input);
+}
+
+Bytes withoutEnd(const Bytes& s) {
+  return Bytes(s.begin(), s.end() - 4);
+}
+
+TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
+  // Stored, LZVN, FSE and v1 blocks back to back; later blocks may not reach into earlier ones
+  // here, but the decoder must carry its position across them.
+  const char* const names[] = {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"};
+  Bytes stream, expected;
+  for (const char* name : names) {
+    const Bytes part = withoutEnd(vector(std::string(name) + ".lzfse"));
+    stream.insert(stream.end(), part.begin(), part.end());
+    const Bytes bin = vector(std::string(name) + ".bin");
+    expected.insert(expected.end(), bin.begin(), bin.end());
+  }
+  const Bytes medium = vector("replay_medium.bin");
+  const Bytes v1 = withoutEnd(toV1(lzfseEncode(medium)));
+  stream.insert(stream.end(), v1.begin(), v1.end());
+  expected.insert(expected.end(), medium.begin(), medium.end());
+  stream.insert(stream.end(), {'b', 'v', 'x', '$', 'x', 'y'});  // bytes after the end are ignored
+
+  const auto out = lzfseDecode(stream, expected.size());
+  ASSERT_TRUE(out.has_value());
+  EXPECT_TRUE(*out == expected);
+}
+
+TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
+  const Bytes part1 = withoutEnd(vector("replay_small.lzfse"));
+  const Bytes part2 = vector("replay_medium.lzfse");
+  Bytes stream = part1;
+  stream.insert(stream.end(), part2.begin(), part2.end());
+  for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+    LzfseError error{};
+    const Bytes prefix(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+    ASSERT_FALSE(lzfseDecode(prefix, 1 << 20, &error).has_value()) << cut;
+    EXPECT_TRUE(error == LzfseError::Truncated || error == LzfseError::Corrupt) << cut;
+  }
+}
+
+TEST(LzfseDecoder, SurvivesEverySingleByteCorruption) {
+  const Bytes original = vector("replay_medium.lzfse");
+  std::mt19937 rng(7);
+  for (std::size_t at = 0; at < original.size(); ++at) {
+    Bytes s = original;
+    s[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+    const auto out = lzfseDecode(s, 30000);
+    if (out) EXPECT_LE(out->size(), 30000u);
+  }
+}
+
+TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
+  struct Case {
+    const char* what;
+    Bytes stream;
+    std::size_t cap;
+    LzfseError error;
+  };
+  Bytes hugeStored = {'b', 'v', 'x', '-', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};
+  Bytes hugeLzvn = {'b', 'v',  'x', 'n',  0xFF, 0xFF, 0xFF, 0x7F, 9, 0, 0,
+                    0,   0xE1, 'a', 0x06, 0,    0,    0,    0,    0, 0, 0};
+  Bytes shortV2 = {'b', 'v', 'x', '2', 0, 1, 0, 0};
+  Bytes bigV2 = lzfseEncode(vector("replay_medium.bin"));
+  bigV2[4] = 0x00, bigV2[5] = 0x2D, bigV2[6] = 0x31, bigV2[7] = 0x01;  // 20,000,000 raw bytes
+  Bytes lyingV2 = bigV2;
+  lyingV2[7] = 0x7F;  // more than 10,000 matches could ever produce
+  Bytes badHeaderSize = lzfseEncode(vector("replay_medium.bin"));
+  badHeaderSize[24] = 8, badHeaderSize[25] = 0, badHeaderSize[26] = 0, badHeaderSize[27] = 0;
+  const std::vector<Case> cases = {
+      {"empty input", {}, 100, LzfseError::Truncated},
+      {"not a stream", {'{', '"', 'a', '"', ':', '1', '}'}, 100, LzfseError::UnknownBlock},
+      {"missing end marker", {'b', 'v', 'x', '-', 1, 0, 0, 0, 'a'}, 100, LzfseError::Truncated},
+      {"stored count beyond the input", hugeStored, 1u << 30, LzfseError::Truncated},
+      {"lzvn count beyond the cap", hugeLzvn, 100, LzfseError::OutputTooLarge},
+      {"short v2 header", shortV2, 100, LzfseError::Truncated},
+      {"v2 raw count beyond the cap", bigV2, 1u << 20, LzfseError::OutputTooLarge},
+      {"v2 raw count beyond any block", lyingV2, std::size_t{1} << 40, LzfseError::Corrupt},
+      {"v2 header smaller than its fixed part", badHeaderSize, 1u << 20, LzfseError::Corrupt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LzfseError error{};
+    EXPECT_FALSE(lzfseDecode(c.stream, c.cap, &error).has_value());
+    EXPECT_EQ(error, c.error) << describe(error);
+  }
+}
+
+TEST(LzfseDecoder, OutputCapIsExact) {
+  const Bytes zeros = vector("zeros_1m.lzfse");
+  LzfseError error{};
+  EXPECT_FALSE(lzfseDecode(zeros, (1u << 20) - 1, &error).has_value());
+  EXPECT_EQ(error, LzfseError::OutputTooLarge);
+  const auto out = lzfseDecode(zeros, 1u << 20);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(out->size(), 1u << 20);
+}
+
+}  // namespace
+}  // namespace nimbrel
