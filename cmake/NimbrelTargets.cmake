@@ -47,7 +47,8 @@ function(nimbrel_add_test name)
   target_compile_definitions(${name} PRIVATE
     NIMBREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     NIMBREL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  # Tests are listed when ctest runs (under the virtual display), not at build time.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
 
 # nimbrel_add_bench(<name> SOURCES files... LIBS targets...)

@@ -1,0 +1,110 @@
+// The kit's QML components in a real window: every symbol of the table exists in the icon font,
+// and a frosted panel blurs, tints and rounds what lies behind it.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtPlugin>
+
+#include "core/util/symbol_glyphs.h"
+
+Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
+
+namespace {
+
+TEST(KitSymbols, EveryTableGlyphExistsInTheIconFont) {
+  const QRawFont font(
+      QString("/usr/share/fonts/truetype/materialdesignicons-webfont/materialdesignicons-webfont.ttf"), 16.0);
+  ASSERT_TRUE(font.isValid());
+  EXPECT_EQ(font.familyName().toStdString(), std::string(nimbrel::kSymbolFontFamily));
+  for (const char* name :
+       {"pin.fill", "arrow.up.circle.fill", "lock.fill", "wind", "figure.climbing", "checkmark.circle.fill",
+        "circle", "square.and.arrow.up", "checkmark.seal.fill", "lock.circle", "arrow.up.right.square",
+        "mic.fill", "film.stack.fill", "globe", "no.such.symbol"}) {
+    EXPECT_TRUE(font.supportsCharacter(uint(nimbrel::symbolGlyph(name)))) << name;
+  }
+}
+
+// Renders `qml` in a 200 x 120 window and returns the grabbed frame.
+QImage render(const QByteArray& qml) {
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/");
+  QQmlComponent component(&engine);
+  component.setData(qml, QUrl("memory:/test.qml"));
+  for (int i = 0; i < 100 && component.isLoading(); ++i) QTest::qWait(20);
+  std::unique_ptr<QObject> root(component.create());
+  EXPECT_TRUE(root) << component.errorString().toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(root.get());
+  if (!window) return {};
+  window->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+  QTest::qWait(200);
+  return window->grabWindow();
+}
+
+TEST(FrostedPanel, BlursTintsAndRoundsTheBackdrop) {
+  const QImage frame = render(R"(
+    import QtQuick
+    import NimbrelNextKit
+    Window {
+      width: 200; height: 120; color: "black"
+      Item {
+        id: backdrop
+        anchors.fill: parent
+        Rectangle { x: 0; width: 100; height: 120; color: "#ff0000" }
+        Rectangle { x: 100; width: 100; height: 120; color: "#0000ff" }
+      }
+      FrostedPanel {
+        x: 40; y: 20; width: 120; height: 80; radius: 16
+        backdrop: backdrop
+        tint: Qt.rgba(0, 0, 0, 0)
+        borderWidth: 0
+      }
+    })");
+  ASSERT_FALSE(frame.isNull());
+  const qreal dpr = frame.devicePixelRatio();
+  auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
+  // Outside the panel the backdrop is untouched.
+  EXPECT_EQ(at(10, 60), QColor(255, 0, 0));
+  EXPECT_EQ(at(190, 60), QColor(0, 0, 255));
+  // On the red/blue edge inside the panel the colours are mixed by the blur.
+  const QColor edge = at(100, 60);
+  EXPECT_GT(edge.red(), 40);
+  EXPECT_GT(edge.blue(), 40);
+  // Far from the edge the panel shows the frosted colour of its own side.
+  EXPECT_GT(at(50, 60).red(), 200);
+  EXPECT_LT(at(50, 60).blue(), 60);
+  // The rounded corner leaves the backdrop visible in the panel's bounding box corner.
+  EXPECT_EQ(at(41, 21), QColor(255, 0, 0));
+}
+
+TEST(SymbolIcon, DrawsTheGlyphWithTheIconFont) {
+  const QImage frame = render(R"(
+    import QtQuick
+    import NimbrelNextKit
+    Window {
+      width: 200; height: 120; color: "black"
+      SymbolIcon { anchors.centerIn: parent; name: "pin.fill"; size: 64; color: "white" }
+    })");
+  ASSERT_FALSE(frame.isNull());
+  int lit = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) lit += qGray(frame.pixel(x, y)) > 128;
+  EXPECT_GT(lit, 200);  // a drawn glyph, not an empty box or nothing
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
