@@ -1,0 +1,37 @@
+#include "platform/foley/nimbrel_sound_fab3_foley.h"
+
+namespace nimbrel {
+
+NimbrelSoundFab3Foley& NimbrelSoundFab3Foley::shared() {
+  // Never destroyed: the audio thread may still be reading buffers while the process exits.
+  static auto* const instance = new NimbrelSoundFab3Foley(FoleySink::device());
+  return *instance;
+}
+
+NimbrelSoundFab3Foley::NimbrelSoundFab3Foley(FoleySink sink) : sink_(std::move(sink)) {
+  bank_.buildAllPools();
+}
+
+// The chain goes first: it stops the audio thread before the pools it reads are released.
+NimbrelSoundFab3Foley::~NimbrelSoundFab3Foley() {
+  chain_.reset();
+}
+
+void NimbrelSoundFab3Foley::play(SoundFab3FoleyCue cue, std::optional<NimbrelHapticSignature> /*haptic*/) {
+  if (muted_ || !bank_.hasPool(cue)) return;
+  // Built once, at the first play that has something to play; never rebuilt, even if it failed.
+  if (!chain_) chain_ = std::make_unique<FoleyOutputChain>(sink_, space_);
+  if (const FoleyBufferPtr* variant = bank_.next(cue)) chain_->schedule(*variant);
+}
+
+void NimbrelSoundFab3Foley::setAcousticSpace(SoundFabAcousticSpace space) {
+  space_ = space;
+  if (chain_) chain_->retune(space);
+}
+
+std::optional<FoleyRender> NimbrelSoundFab3Foley::finishRendering(double tailSeconds) {
+  if (!chain_) return std::nullopt;
+  return chain_->finish(tailSeconds);
+}
+
+}  // namespace nimbrel
