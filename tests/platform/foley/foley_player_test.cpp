@@ -98,6 +98,20 @@ TEST(FoleyPlayer, ADeviceThatCannotOpenLeavesEveryPlaySilentAndIsNeverRetried) {
   EXPECT_FALSE(foley.finishRendering());
 }
 
+TEST(FoleyPlayer, ARunningDeviceDrainsItsQueueInRealTime) {
+  // fakesink stands in for a sound card: the chain paces it by the clock.
+  NimbrelSoundFab3Foley foley(FoleySink::device("fakesink"));
+  for (int i = 0; i < 3; ++i) foley.play(Cue::uiGlassConfirm);
+  const FoleyOutputChain* chain = foley.outputChain();
+  ASSERT_NE(chain, nullptr);
+  waitForStart(*chain);
+  EXPECT_FALSE(chain->failed());
+  for (int i = 0; i < 1000 && chain->waitingPlays() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(chain->waitingPlays(), 0u);
+}
+
 TEST(FoleyPlayer, AMissingSinkElementIsSilentToo) {
   NimbrelSoundFab3Foley foley(FoleySink::device("nimbrel-no-such-sink"));
   foley.play(Cue::rainRoof);
