@@ -16,7 +16,10 @@ namespace nimbrel {
 FolderWatch::FolderWatch(std::filesystem::path directory, Handler handler)
     : directory_(std::move(directory)), handler_(std::move(handler)) {
   std::error_code ec;
-  std::filesystem::create_directories(directory_, ec);
+  if (std::filesystem::create_directories(directory_, ec)) {
+    std::filesystem::permissions(directory_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+  }
   inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   // Atomic replaces arrive as renames onto the key's name; direct writers by other tools end with

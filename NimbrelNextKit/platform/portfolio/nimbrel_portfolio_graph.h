@@ -1,0 +1,75 @@
+// The process-wide owner of the studio profile: loads it from the local and the shared store,
+// merges every new event into it, unlocks cross-app rewards, writes the result back to both
+// stores, and evaluates it into what the studio pass shows. Thread-safe.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/portfolio/cross_app_rewards.h"
+#include "core/portfolio/nimbrel_app_id.h"
+#include "core/portfolio/nimbrel_studio_profile.h"
+#include "platform/portfolio/portfolio_stores.h"
+#include "platform/storage/folder_watch.h"
+
+namespace nimbrel {
+
+class NimbrelPortfolioGraph {
+ public:
+  // The same key in both stores and in every app of the portfolio.
+  static constexpr std::string_view kStorageKey = "com.nimbrel.studio_portfolio_graph_crdt_v2";
+
+  // The process-wide instance on the standard stores, made on first use with no initial profile.
+  static NimbrelPortfolioGraph& shared();
+
+  // With no initial profile the live copy is the merge of both stores' copies (or a fresh
+  // profile); nothing is written. With `watchSharedStore`, a change to the profile in the shared
+  // store made by any process is merged in and written back, on the watch's thread.
+  explicit NimbrelPortfolioGraph(std::optional<NimbrelStudioProfile> initialProfile = std::nullopt,
+                                 PortfolioStores stores = PortfolioStores::standard(),
+                                 bool watchSharedStore = true);
+  ~NimbrelPortfolioGraph();
+  NimbrelPortfolioGraph(const NimbrelPortfolioGraph&) = delete;
+  NimbrelPortfolioGraph& operator=(const NimbrelPortfolioGraph&) = delete;
+
+  NimbrelStudioProfile currentProfile() const;
+
+  // Merges `incoming` into the live copy, adds the ids of the rewards the result unlocks, and
+  // writes it to both stores merged with what they hold. Returns the profile as written (or the
+  // merged profile if it could not be encoded, in which case nothing is written).
+  NimbrelStudioProfile mergeAndSave(const NimbrelStudioProfile& incoming);
+  // mergeAndSave of both stores' current copies.
+  NimbrelStudioProfile syncFromCloud();
+
+  // A visit of `app`, with an optional milestone and an optional metric (kept only when both the
+  // key and a finite value are given).
+  PortfolioGraphSnapshot recordVisit(NimbrelAppID app, std::optional<std::string> milestone = std::nullopt,
+                                     std::optional<std::string> metricKey = std::nullopt,
+                                     std::optional<double> metricValue = std::nullopt);
+  // A visit plus the milestone "used_handsfree_voice" and one more voice command.
+  PortfolioGraphSnapshot recordVoiceCommand(NimbrelAppID app);
+  // A visit plus the milestone "shared_first_blueprint" and one more shared blueprint.
+  PortfolioGraphSnapshot recordBlueprintShared(NimbrelAppID app);
+
+  static std::vector<CrossAppReward> buildRewards(const NimbrelStudioProfile& profile);
+  static PortfolioGraphSnapshot evaluate(const NimbrelStudioProfile& profile, NimbrelAppID currentApp);
+
+ private:
+  template <typename Build>
+  NimbrelStudioProfile mergeBuiltAndSave(Build build);
+  NimbrelStudioProfile persist(const NimbrelStudioProfile& merged);
+  static NimbrelStudioProfile loadMerged(const PortfolioStores& stores);
+  void onSharedStoreChanged(const std::string& key);
+
+  PortfolioStores stores_;
+  mutable std::mutex lock_;      // guards cached_
+  NimbrelStudioProfile cached_;  // the live merged copy
+  // Declared last: destroyed first, so its thread stops before anything it uses goes away.
+  std::unique_ptr<FolderWatch> watch_;
+};
+
+}  // namespace nimbrel

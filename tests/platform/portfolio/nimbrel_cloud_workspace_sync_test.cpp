@@ -1,0 +1,149 @@
+#include "platform/portfolio/nimbrel_cloud_workspace_sync.h"
+
+#include <cmath>
+
+#include "core/blueprint/nimbrel_ugc_share_codec.h"
+#include "core/util/sha256.h"
+#include "store_fixture.h"
+
+using namespace nimbrel;
+
+namespace {
+
+const std::string kKey = "com.nimbrel.workspace_crdt.com.nimbrel.tidewatch";
+
+Nimbrel3DBlueprint pitch(int pitons) {
+  return {1,
+          BlueprintSceneKind::defenseArena,
+          "Alpine Pitch 3840m \xC2\xB7 " + std::to_string(pitons) + " Pitons",
+          "alpenglow",
+          {{"altM", 3840}, {"pitons", pitons}, {"windKt", 24}},
+          {{"belayLocked", true}},
+          {}};
+}
+
+UniversalWorkspaceLedger ledger(double t, std::map<std::string, std::string> blueprints) {
+  return {"com.nimbrel.tidewatch", t, std::move(blueprints), {}, {}};
+}
+
+class WorkspaceSync : public nimbrel::testing::StoreFixture {
+ protected:
+  void plant(const FolderKeyValueStore& store, const UniversalWorkspaceLedger& l) {
+    ASSERT_TRUE(store.write(kKey, *l.encodeJSON()));
+  }
+  std::optional<UniversalWorkspaceLedger> stored(const FolderKeyValueStore& store) {
+    const auto bytes = store.read(kKey);
+    return bytes ? UniversalWorkspaceLedger::decodeJSON(*bytes) : std::nullopt;
+  }
+};
+
+}  // namespace
+
+TEST_F(WorkspaceSync, EmptyStoresGiveAFreshLedgerAndWriteNothing) {
+  const NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+  EXPECT_EQ(sync.key(), kKey);
+  const auto l = sync.currentLedger();
+  EXPECT_EQ(l.appID, "com.nimbrel.tidewatch");
+  EXPECT_NEAR(l.updatedEpochSec, nowEpochSec(), 60);
+  EXPECT_TRUE(l.savedBlueprintsByID.empty() && l.highScores.empty() && l.preferences.empty());
+  EXPECT_FALSE(std::filesystem::exists(root_ / "cloud"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "config"));
+}
+
+TEST_F(WorkspaceSync, LoadMergesLocalAsBaseWithCloud) {
+  struct Case {
+    const char* name;
+    std::optional<UniversalWorkspaceLedger> local, cloud;
+    std::map<std::string, std::string> expected;
+    double time;
+  };
+  const Case cases[] = {
+      {"tie goes to cloud",
+       ledger(100, {{"x", "A"}}),
+       ledger(100, {{"x", "B"}, {"y", "C"}}),
+       {{"x", "B"}, {"y", "C"}},
+       100},
+      {"newer local wins",
+       ledger(200, {{"x", "A"}}),
+       ledger(100, {{"x", "B"}, {"y", "C"}}),
+       {{"x", "A"}, {"y", "C"}},
+       200},
+      {"cloud only", std::nullopt, ledger(50, {{"c", "C"}}), {{"c", "C"}}, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    if (c.local) plant(stores().local, *c.local);
+    if (c.cloud) plant(stores().cloud, *c.cloud);
+    const auto l = NimbrelCloudWorkspaceSync(NimbrelAppID::tidewatch, stores()).currentLedger();
+    EXPECT_EQ(l.savedBlueprintsByID, c.expected);
+    EXPECT_EQ(l.updatedEpochSec, c.time);
+    TearDown();
+  }
+}
+
+TEST_F(WorkspaceSync, SavedBlueprintIsStoredAsItsShareCodeInBothStores) {
+  NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+  const auto l = sync.saveBlueprint("pitch", pitch(3));
+  ASSERT_EQ(l.savedBlueprintsByID.size(), 1u);
+  EXPECT_EQ(NimbrelUGCShareCodec::decode(l.savedBlueprintsByID.at("pitch")), pitch(3));
+  for (const auto& store : {stores().local, stores().cloud}) {
+    const auto bytes = store.read(kKey);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(toLowerHex(sha256(*bytes)), l.canonicalSHA256());
+  }
+  const auto replaced = sync.saveBlueprint("pitch", pitch(4));
+  EXPECT_EQ(NimbrelUGCShareCodec::decode(replaced.savedBlueprintsByID.at("pitch")), pitch(4));
+
+  // A blueprint that breaks a sharing rule changes nothing.
+  auto blank = pitch(5);
+  blank.title = "   ";
+  EXPECT_EQ(sync.saveBlueprint("blank", blank), replaced);
+  EXPECT_EQ(stored(stores().cloud), replaced);
+
+  sync.recordHighScore("summit", 7);
+  EXPECT_EQ(sync.recordHighScore("summit", 3).highScores.at("summit"), 7);
+  EXPECT_EQ(NimbrelCloudWorkspaceSync(NimbrelAppID::tidewatch, stores()).currentLedger(),
+            sync.currentLedger());
+}
+
+TEST_F(WorkspaceSync, StoredTimestampAheadOfTheClockKeepsOldCodes) {
+  const double future = nowEpochSec() + 86400 * 365;
+  plant(stores().local, ledger(future, {{"pitch", "OLD"}}));
+  NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+  const auto l = sync.saveBlueprint("pitch", pitch(3));
+  EXPECT_EQ(l.savedBlueprintsByID.at("pitch"), "OLD");
+  const auto added = sync.saveBlueprint("other", pitch(6));
+  EXPECT_EQ(added.savedBlueprintsByID.size(), 2u);
+  EXPECT_EQ(added.updatedEpochSec, future);
+}
+
+TEST_F(WorkspaceSync, UnreadableCopyIsIgnoredAndRepairedWithoutLoss) {
+  plant(stores().cloud, ledger(100, {{"kept", "K"}}));
+  ASSERT_TRUE(stores().local.write(kKey, R"({"appID":"com.nimbrel.tidewatch","updatedEpochSec":100})"));
+  NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+  EXPECT_EQ(sync.currentLedger(), ledger(100, {{"kept", "K"}}));
+  sync.saveBlueprint("new", pitch(3));
+  for (const auto& store : {stores().local, stores().cloud}) {
+    const auto l = stored(store);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->savedBlueprintsByID.count("kept"), 1u);
+    EXPECT_EQ(l->savedBlueprintsByID.count("new"), 1u);
+  }
+}
+
+// Two instances (or two apps' processes) that loaded before either saved both keep their saves.
+TEST_F(WorkspaceSync, SaveKeepsWhatAnotherInstanceStored) {
+  NimbrelCloudWorkspaceSync first(NimbrelAppID::tidewatch, stores());
+  NimbrelCloudWorkspaceSync second(NimbrelAppID::tidewatch, stores());
+  first.saveBlueprint("a", pitch(3));
+  const auto l = second.saveBlueprint("b", pitch(4));
+  EXPECT_EQ(l.savedBlueprintsByID.size(), 2u);
+  EXPECT_EQ(stored(stores().local), l);
+  EXPECT_EQ(stored(stores().cloud), l);
+
+  // Ledgers of different apps live under different keys.
+  NimbrelCloudWorkspaceSync other(NimbrelAppID::voltyard, stores());
+  EXPECT_TRUE(other.currentLedger().savedBlueprintsByID.empty());
+  EXPECT_EQ(other.currentLedger().appID, "com.nimbrel.voltyard");
+}
