@@ -166,13 +166,14 @@ TEST_F(PortfolioGraph, ExternalChangeOfTheSharedStoreIsMergedAndWrittenBack) {
   ASSERT_TRUE(stores().cloud.write(kKey, *remote.encodeJSON()));
   ASSERT_TRUE(
       eventually([&] { return graph.currentProfile().visitedApps.contains("com.nimbrel.skyferry"); }));
-  ASSERT_TRUE(eventually([&] {
-    const auto local = stored(stores().local);
-    return local.visitedApps.contains("com.nimbrel.skyferry") && local.visitedApps.contains(kTidewatch);
-  }));
-  const auto saved = stored(stores().cloud);
-  EXPECT_TRUE(saved.visitedApps.contains(kTidewatch)) << "the remote copy did not wipe the local visit";
-  EXPECT_TRUE(saved.unlockedRewardIDs.contains("rw_skyferry_contrail_banner"));
+  // Written back to both stores: the remote copy does not wipe the local visit.
+  for (const auto& store : {stores().local, stores().cloud}) {
+    EXPECT_TRUE(eventually([&] {
+      const auto saved = stored(store);
+      return saved.visitedApps.contains("com.nimbrel.skyferry") && saved.visitedApps.contains(kTidewatch) &&
+             saved.unlockedRewardIDs.contains("rw_skyferry_contrail_banner");
+    })) << store.directory();
+  }
 }
 
 TEST_F(PortfolioGraph, ProfileRecordedByOneProcessIsReadByAnother) {
