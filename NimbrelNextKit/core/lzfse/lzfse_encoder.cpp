@@ -283,13 +283,19 @@ class MatchFinder {
     std::uint32_t distance = 0;
   };
 
-  MatchFinder() : head_(std::size_t{1} << kHashBits, -1), chain_(kWindow, -1) {}
+  // Tables sized for `inputSize` bytes: small inputs get small tables, so a few kilobytes do
+  // not pay for clearing megabytes.
+  explicit MatchFinder(std::size_t inputSize)
+      : hashBits_(std::clamp(static_cast<int>(std::bit_width(inputSize)), 10, kMaxHashBits)),
+        head_(std::size_t{1} << hashBits_, -1),
+        chain_(std::min(kWindow, std::bit_ceil(std::max<std::size_t>(inputSize, 1))), -1),
+        chainMask_(chain_.size() - 1) {}
 
   void reset() { std::fill(head_.begin(), head_.end(), -1); }
 
   void insert(const std::uint8_t* src, std::int32_t pos) {
     const std::uint32_t h = hash(src + pos);
-    chain_[static_cast<std::size_t>(pos) & (kWindow - 1)] = head_[h];
+    chain_[static_cast<std::size_t>(pos) & chainMask_] = head_[h];
     head_[h] = pos;
   }
 
@@ -312,7 +318,7 @@ class MatchFinder {
           if (length >= kNiceLength) break;
         }
       }
-      const std::int32_t next = chain_[static_cast<std::size_t>(candidate) & (kWindow - 1)];
+      const std::int32_t next = chain_[static_cast<std::size_t>(candidate) & chainMask_];
       if (next >= candidate) break;  // the slot was reused by a newer position
       candidate = next;
     }
@@ -320,13 +326,13 @@ class MatchFinder {
   }
 
  private:
-  static constexpr int kHashBits = 16;
+  static constexpr int kMaxHashBits = 16;
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
   static_assert(kWindow > kMaxDValue);
   static constexpr int kMaxDepth = 8;
   static constexpr std::uint32_t kNiceLength = 128;
 
-  static std::uint32_t hash(const std::uint8_t* p) { return (load32(p) * 2654435761u) >> (32 - kHashBits); }
+  std::uint32_t hash(const std::uint8_t* p) const { return (load32(p) * 2654435761u) >> (32 - hashBits_); }
 
   static std::uint32_t extend(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t limit) {
     std::uint32_t n = 4;
@@ -339,8 +345,11 @@ class MatchFinder {
     return n;
   }
 
+  int hashBits_;
   std::vector<std::int32_t> head_;
+  // Ring of previous positions; as long as the format's window, or the whole input if shorter.
   std::vector<std::int32_t> chain_;
+  std::size_t chainMask_;
 };
 
 // Lazy parse of one segment: a match is taken unless the next position starts a longer one.
@@ -378,7 +387,7 @@ void parseSegment(const std::uint8_t* src, std::size_t size, MatchFinder& finder
 }
 
 void appendLzfseBlocks(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
-  auto finder = std::make_unique<MatchFinder>();
+  auto finder = std::make_unique<MatchFinder>(std::min(input.size(), kSegmentSize));
   BlockWriter writer(out);
   for (std::size_t done = 0; done < input.size(); done += kSegmentSize) {
     parseSegment(input.data() + done, std::min(kSegmentSize, input.size() - done), *finder, writer);
