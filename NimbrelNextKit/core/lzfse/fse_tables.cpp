@@ -1,7 +1,9 @@
 #include "core/lzfse/fse_tables.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace nimbrel::lzfse {
 
@@ -51,24 +53,33 @@ double symbolCost(std::uint32_t count, std::uint32_t f) {
 // states costs 14 header bits, one with 23 states only 8. Move states from such symbols to the
 // largest one whenever the block gets shorter overall.
 void trimForHeader(std::span<const std::uint32_t> counts, std::span<std::uint16_t> freq) {
+  // The receiver is the used symbol with the most states (the runner-up when that symbol is the
+  // one giving); receiving only makes it larger, so it stays the largest.
+  std::size_t largest = counts.size(), second = counts.size();
+  for (std::size_t j = 0; j < counts.size(); ++j) {
+    if (counts[j] == 0) continue;
+    if (largest == counts.size() || freq[j] > freq[largest]) {
+      second = largest;
+      largest = j;
+    } else if (second == counts.size() || freq[j] > freq[second]) {
+      second = j;
+    }
+  }
+  if (second == counts.size()) return;
   for (int pass = 0; pass < 4; ++pass) {
     bool improved = false;
     for (std::size_t i = 0; i < counts.size(); ++i) {
       const std::uint32_t f = freq[i];
       if (counts[i] == 0 || f < 2) continue;
       const std::uint32_t target = f >= 24 ? 23 : f >= 8 ? 7 : f >= 4 ? 3 : 1;
-      std::size_t largest = counts.size();
-      for (std::size_t j = 0; j < counts.size(); ++j) {
-        if (j != i && counts[j] > 0 && (largest == counts.size() || freq[j] > freq[largest])) largest = j;
-      }
-      if (largest == counts.size()) continue;
+      const std::size_t to = i == largest ? second : largest;
       const std::uint32_t moved = f - target;
-      const std::uint32_t g = freq[largest];
+      const std::uint32_t g = freq[to];
       const double change = symbolCost(counts[i], target) - symbolCost(counts[i], f) +
-                            symbolCost(counts[largest], g + moved) - symbolCost(counts[largest], g);
+                            symbolCost(counts[to], g + moved) - symbolCost(counts[to], g);
       if (change < -1e-9) {
         freq[i] = static_cast<std::uint16_t>(target);
-        freq[largest] = static_cast<std::uint16_t>(g + moved);
+        freq[to] = static_cast<std::uint16_t>(g + moved);
         improved = true;
       }
     }
@@ -144,34 +155,26 @@ void normalizeCounts(std::span<const std::uint32_t> counts, int states, std::spa
   }
   // Settle the rounding one state at a time. Moving a state costs count * log2(f / (f - 1)) bits
   // when taken away and gains count * log2((f + 1) / f) when given, so take from and give to the
-  // symbols where that is cheapest.
-  while (assigned > states) {
-    std::size_t best = counts.size();
-    double bestCost = 0;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-      if (freq[i] <= 1) continue;
-      const double cost = counts[i] * std::log2(static_cast<double>(freq[i]) / (freq[i] - 1));
-      if (best == counts.size() || cost < bestCost) {
-        best = i;
-        bestCost = cost;
-      }
+  // symbols where that is cheapest. Only the symbol just changed needs its price recomputed.
+  const bool over = assigned > states;
+  auto price = [&](std::size_t i) {
+    if (counts[i] == 0) return 0.0;
+    if (over) {
+      return freq[i] > 1 ? counts[i] * std::log2(static_cast<double>(freq[i]) / (freq[i] - 1))
+                         : std::numeric_limits<double>::infinity();
     }
-    --freq[best];
-    --assigned;
-  }
-  while (assigned < states) {
+    return -counts[i] * std::log2(static_cast<double>(freq[i] + 1) / freq[i]);
+  };
+  std::array<double, 256> prices{};
+  for (std::size_t i = 0; i < counts.size(); ++i) prices[i] = price(i);
+  while (assigned != states) {
     std::size_t best = counts.size();
-    double bestGain = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {
-      if (freq[i] == 0) continue;
-      const double gain = counts[i] * std::log2(static_cast<double>(freq[i] + 1) / freq[i]);
-      if (best == counts.size() || gain > bestGain) {
-        best = i;
-        bestGain = gain;
-      }
+      if (counts[i] > 0 && (best == counts.size() || prices[i] < prices[best])) best = i;
     }
-    ++freq[best];
-    ++assigned;
+    freq[best] = static_cast<std::uint16_t>(over ? freq[best] - 1 : freq[best] + 1);
+    assigned += over ? -1 : 1;
+    prices[best] = price(best);
   }
   trimForHeader(counts, freq);
 }
