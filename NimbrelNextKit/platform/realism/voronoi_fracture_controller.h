@@ -1,0 +1,56 @@
+// Rock debris on Qt Quick 3D: each burst spawns a ring of chamfered-box shards under one root
+// node, all sharing one weathered material, and every step copies the debris simulation's
+// poses onto the shard models. Use on the GUI thread.
+#pragma once
+
+#include <QMetaProperty>
+#include <QPointer>
+#include <vector>
+
+#include "core/physics/voronoi_fracture_debris.h"
+#include "core/realism/weathering_material_preset.h"
+
+class QQmlEngine;
+class QQuick3DObject;
+
+namespace nimbrel {
+
+class VoronoiFractureController {
+ public:
+  static constexpr char kRootName[] = "nmVoronoiFractureRoot";
+  static constexpr int kMaterialDimension = 64;
+
+  // Creates the root node; the owner parents it into its scene.
+  explicit VoronoiFractureController(QQmlEngine& engine);
+  ~VoronoiFractureController();
+  VoronoiFractureController(const VoronoiFractureController&) = delete;
+  VoronoiFractureController& operator=(const VoronoiFractureController&) = delete;
+
+  QQuick3DObject* rootNode() const { return root_; }
+
+  // Adds chunkCount shards around `at` (root-node coordinates); earlier shards remain.
+  void burstFracture(const Vec3f& at, WeatheringMaterialPreset preset, int chunkCount, float floorY);
+  // Advances the debris and moves the shards that moved. Allocates nothing.
+  void step(float dt);
+  // Removes every child of the root node (shards or not) and forgets the shards.
+  void clear();
+
+  std::size_t activeShardCount() const { return debris_.activeShardCount(); }
+  const VoronoiFractureDebris& debris() const { return debris_; }
+  QQuick3DObject* shardNode(std::size_t index) const {
+    return index < nodes_.size() ? nodes_[index] : nullptr;
+  }
+
+ private:
+  void syncNode(std::size_t index);
+
+  QQmlEngine& engine_;
+  QPointer<QQuick3DObject> root_;
+  VoronoiFractureDebris debris_;
+  std::vector<QQuick3DObject*> nodes_;
+  std::vector<QPointer<QObject>> resources_;
+  QMetaProperty position_;
+  QMetaProperty eulerRotation_;
+};
+
+}  // namespace nimbrel
