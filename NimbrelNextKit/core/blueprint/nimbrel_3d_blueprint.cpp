@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/blueprint/blueprint_json_reader.h"
 #include "core/util/canonical_json.h"
 
 namespace nimbrel {
@@ -85,10 +86,58 @@ std::optional<json> blueprintJsonValue(const Nimbrel3DBlueprint& b) {
               {"nodes", std::move(nodes)}};
 }
 
-std::optional<std::string> writeBlueprintJson(const Nimbrel3DBlueprint& blueprint) {
-  auto value = blueprintJsonValue(blueprint);
-  if (!value) return std::nullopt;
-  return writeCanonicalJson(*value);
+// Writes the canonical text directly, key by key in sorted order; the result is byte for byte
+// writeCanonicalJson(blueprintJsonValue(b)), without building the intermediate value.
+std::optional<std::string> writeBlueprintJson(const Nimbrel3DBlueprint& b) {
+  std::string out;
+  out.reserve(160 + b.title.size() + b.presetID.size() + 24 * (b.parameters.size() + b.flags.size()) +
+              80 * b.nodes.size());
+  out += "{\"flags\":{";
+  bool first = true;
+  for (const auto& [key, value] : b.flags) {
+    if (!first) out.push_back(',');
+    first = false;
+    if (!appendJsonString(out, key)) return std::nullopt;
+    out += value ? ":true" : ":false";
+  }
+  out += "},\"kind\":\"";
+  out += rawValue(b.kind);
+  out += "\",\"nodes\":[";
+  first = true;
+  for (const auto& n : b.nodes) {
+    if (!first) out.push_back(',');
+    first = false;
+    out += "{\"kind\":";
+    if (!appendJsonString(out, n.kind)) return std::nullopt;
+    out += ",\"scale\":";
+    if (!appendJsonFloat(out, n.scale)) return std::nullopt;
+    out += ",\"x\":";
+    if (!appendJsonFloat(out, n.x)) return std::nullopt;
+    out += ",\"y\":";
+    if (!appendJsonFloat(out, n.y)) return std::nullopt;
+    out += ",\"yawDeg\":";
+    if (!appendJsonFloat(out, n.yawDeg)) return std::nullopt;
+    out += ",\"z\":";
+    if (!appendJsonFloat(out, n.z)) return std::nullopt;
+    out.push_back('}');
+  }
+  out += "],\"parameters\":{";
+  first = true;
+  for (const auto& [key, value] : b.parameters) {
+    if (!first) out.push_back(',');
+    first = false;
+    if (!appendJsonString(out, key)) return std::nullopt;
+    out.push_back(':');
+    if (!appendJsonNumber(out, value)) return std::nullopt;
+  }
+  out += "},\"presetID\":";
+  if (!appendJsonString(out, b.presetID)) return std::nullopt;
+  out += ",\"schemaVersion\":";
+  appendJsonInteger(out, b.schemaVersion);
+  out += ",\"title\":";
+  if (!appendJsonString(out, b.title)) return std::nullopt;
+  out.push_back('}');
+  return out;
 }
 
 std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
@@ -134,9 +183,28 @@ std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
   return b;
 }
 
+namespace {
+bool withinLimits(std::string_view text) {
+  return text.size() <= kMaxBlueprintJsonBytes && jsonNestingDepth(text) <= kMaxBlueprintJsonDepth;
+}
+}  // namespace
+
 std::optional<Nimbrel3DBlueprint> readBlueprintJson(std::string_view text) {
-  if (text.size() > kMaxBlueprintJsonBytes || jsonNestingDepth(text) > kMaxBlueprintJsonDepth)
-    return std::nullopt;
+  if (!withinLimits(text)) return std::nullopt;
+  Nimbrel3DBlueprint direct{0, BlueprintSceneKind::roomLayout, {}, {}, {}, {}, {}};
+  switch (detail::readBlueprintJsonDirect(text, direct)) {
+    case detail::BlueprintReadOutcome::read:
+      return direct;
+    case detail::BlueprintReadOutcome::unreadable:
+      return std::nullopt;
+    case detail::BlueprintReadOutcome::repeatedKeys:
+      break;  // the last occurrence decides: general path
+  }
+  return readBlueprintJsonGeneral(text);
+}
+
+std::optional<Nimbrel3DBlueprint> readBlueprintJsonGeneral(std::string_view text) {
+  if (!withinLimits(text)) return std::nullopt;
   json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return blueprintFromJsonValue(value);

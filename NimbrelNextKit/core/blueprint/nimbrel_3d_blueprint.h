@@ -52,5 +52,7 @@ std::optional<nlohmann::json> blueprintJsonValue(const Nimbrel3DBlueprint& bluep
 // misses a key or has a value of the wrong type, gives nothing.
 std::optional<Nimbrel3DBlueprint> readBlueprintJson(std::string_view text);
 std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const nlohmann::json& value);
+// The same rules through a general JSON value; readBlueprintJson gives the same answer faster.
+std::optional<Nimbrel3DBlueprint> readBlueprintJsonGeneral(std::string_view text);
 
 }  // namespace nimbrel

@@ -20,6 +20,44 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 // Apple's one-shot zlib encoder, which share codes were first written with, uses level 5.
 constexpr int kCompressionLevel = 5;
 
+// zlib's state is a few hundred kilobytes; setting it up for every short blueprint would cost
+// far more than compressing it. Each thread keeps one deflater and one inflater and resets them
+// between calls, so calls stay independent and need no lock.
+class ZStream {
+ public:
+  explicit ZStream(bool deflating) : deflating_(deflating) {
+    ready_ = deflating
+                 ? deflateInit2(&stream_, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK
+                 : inflateInit2(&stream_, -15) == Z_OK;
+  }
+  ~ZStream() {
+    if (!ready_) return;
+    if (deflating_) {
+      deflateEnd(&stream_);
+    } else {
+      inflateEnd(&stream_);
+    }
+  }
+  ZStream(const ZStream&) = delete;
+  ZStream& operator=(const ZStream&) = delete;
+  z_stream* get() { return ready_ ? &stream_ : nullptr; }
+
+ private:
+  z_stream stream_{};
+  bool deflating_;
+  bool ready_ = false;
+};
+
+z_stream* threadDeflater() {
+  thread_local ZStream stream(true);
+  return stream.get();
+}
+
+z_stream* threadInflater() {
+  thread_local ZStream stream(false);
+  return stream.get();
+}
+
 }  // namespace
 
 std::string fingerprint(std::string_view json) {
@@ -33,17 +71,16 @@ std::string fingerprint(std::string_view json) {
 std::optional<std::vector<std::uint8_t>> zlibCompress(std::span<const std::uint8_t> data) {
   if (data.empty()) return std::vector<std::uint8_t>{};
   if (data.size() > (1u << 30)) return std::nullopt;
+  z_stream* stream = threadDeflater();
+  if (!stream) return std::nullopt;
   std::vector<std::uint8_t> out(std::max<std::size_t>(data.size() + 256, 512));
-  z_stream stream{};
-  if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::nullopt;
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const std::size_t written = stream.total_out;
-  deflateEnd(&stream);
+  stream->next_in = const_cast<Bytef*>(data.data());
+  stream->avail_in = static_cast<uInt>(data.size());
+  stream->next_out = out.data();
+  stream->avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(stream, Z_FINISH);
+  const std::size_t written = stream->total_out;
+  deflateReset(stream);
   if (status != Z_STREAM_END || written == 0) return std::nullopt;
   out.resize(written);
   return out;
@@ -52,21 +89,21 @@ std::optional<std::vector<std::uint8_t>> zlibCompress(std::span<const std::uint8
 std::optional<std::vector<std::uint8_t>> zlibDecompress(std::span<const std::uint8_t> data) {
   if (data.empty()) return std::vector<std::uint8_t>{};
   if (data.size() > (1u << 30)) return std::nullopt;
-  std::vector<std::uint8_t> out(kMaxInflatedBytes);
-  z_stream stream{};
-  if (inflateInit2(&stream, -15) != Z_OK) return std::nullopt;
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const std::size_t written = stream.total_out;
-  inflateEnd(&stream);
+  z_stream* stream = threadInflater();
+  if (!stream) return std::nullopt;
+  thread_local std::vector<std::uint8_t> scratch(kMaxInflatedBytes);
+  stream->next_in = const_cast<Bytef*>(data.data());
+  stream->avail_in = static_cast<uInt>(data.size());
+  stream->next_out = scratch.data();
+  stream->avail_out = static_cast<uInt>(scratch.size());
+  const int status = inflate(stream, Z_FINISH);
+  const std::size_t written = stream->total_out;
+  const bool full = stream->avail_out == 0;
+  inflateReset(stream);
   // A full buffer is returned as it stands: the caller's fingerprint check rejects the cut JSON.
-  const bool complete = status == Z_STREAM_END || (status == Z_BUF_ERROR && stream.avail_out == 0);
+  const bool complete = status == Z_STREAM_END || (status == Z_BUF_ERROR && full);
   if (!complete || written == 0) return std::nullopt;
-  out.resize(written);
-  return out;
+  return std::vector<std::uint8_t>(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(written));
 }
 
 BlueprintSharePackage encode(const Nimbrel3DBlueprint& blueprint) {

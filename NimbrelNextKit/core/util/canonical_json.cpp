@@ -10,6 +10,10 @@ namespace nimbrel {
 
 namespace {
 
+// Whole numbers in the exactly representable integer range are written as integers; beyond it
+// the shortest form (which may use an exponent) is both shorter and still exact.
+constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+
 // Validates UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF) and appends the string
 // with JSON escapes. Returns false on malformed input.
 bool appendString(std::string& out, std::string_view s) {
@@ -86,9 +90,7 @@ bool appendDouble(std::string& out, double v) {
   if (!std::isfinite(v)) return false;
   char buf[64];
   std::to_chars_result r{};
-  // Whole numbers in the exactly representable integer range are written as integers; beyond
-  // it the shortest form (which may use an exponent) is both shorter and still exact.
-  if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
+  if (v == std::trunc(v) && std::fabs(v) < kExactIntegerLimit) {
     r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(v));
     if (v == 0.0 && std::signbit(v)) {
       out += "-0";
@@ -158,6 +160,33 @@ bool append(std::string& out, const nlohmann::json& v) {
 }
 
 }  // namespace
+
+bool appendJsonString(std::string& out, std::string_view utf8) {
+  return appendString(out, utf8);
+}
+
+bool appendJsonNumber(std::string& out, double value) {
+  return appendDouble(out, value);
+}
+
+bool appendJsonFloat(std::string& out, float value) {
+  if (!std::isfinite(value)) return false;
+  // A float that holds a whole number is written as the whole number its shortest decimal
+  // names (1.0648813e13f as 10648813000000), exactly as jsonNumberFromFloat stores it. Any other
+  // float's shortest decimal is also the shortest decimal of that stored double, and to_chars
+  // picks fixed or exponent form by the same rule, so it can be written directly.
+  if (value == std::trunc(value)) return appendDouble(out, jsonNumberFromFloat(value));
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+  return true;
+}
+
+void appendJsonInteger(std::string& out, std::int64_t value) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
 
 std::optional<std::string> writeCanonicalJson(const nlohmann::json& value) {
   std::string out;

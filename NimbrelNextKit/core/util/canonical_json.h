@@ -3,6 +3,7 @@
 // gives the same bytes, which is what makes digests and share-code fingerprints stable.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@ std::optional<std::string> writeCanonicalJson(const nlohmann::json& value);
 // The double that a 32-bit float field is stored as: the value of the float's shortest decimal
 // form, so 0.1f is written "0.1" and reads back as exactly 0.1f.
 double jsonNumberFromFloat(float value);
+
+// The pieces of the writer, for records that write themselves without building a json value
+// first. Each returns false (leaving `out` partly written) when the value cannot be written.
+bool appendJsonString(std::string& out, std::string_view utf8);
+bool appendJsonNumber(std::string& out, double value);
+bool appendJsonFloat(std::string& out, float value);  // same text as jsonNumberFromFloat(value)
+void appendJsonInteger(std::string& out, std::int64_t value);
 
 // Largest depth of nested arrays/objects in JSON text, counted without parsing (strings are
 // skipped). Lets readers refuse pathological input before building a value from it.

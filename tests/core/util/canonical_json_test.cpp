@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
+#include <string>
 #include <limits>
 
 namespace nimbrel {
@@ -46,6 +49,21 @@ TEST(CanonicalJson, WritesNumbersInShortestRoundTripForm) {
   }
   EXPECT_EQ(static_cast<float>(json::parse(*writeCanonicalJson(jsonNumberFromFloat(0.3f))).get<double>()),
             0.3f);
+}
+
+TEST(CanonicalJson, DirectFloatWritingMatchesTheStoredDouble) {
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200000; ++i) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    std::string direct;
+    const bool ok = appendJsonFloat(direct, f);
+    const auto viaDouble = writeCanonicalJson(jsonNumberFromFloat(f));
+    ASSERT_EQ(ok, viaDouble.has_value()) << f;
+    if (ok) {
+      ASSERT_EQ(direct, *viaDouble) << f;
+      ASSERT_EQ(static_cast<float>(std::stod(direct)), f) << direct;
+    }
+  }
 }
 
 TEST(CanonicalJson, EscapesOnlyWhatJsonRequires) {
