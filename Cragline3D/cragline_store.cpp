@@ -1,0 +1,128 @@
+#include "cragline_store.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace cragline {
+
+using nimbrel::CoopGrabHandle;
+using nimbrel::Vec2f;
+using nimbrel::Vec3f;
+
+namespace {
+
+// Fixed points of the pitch, scene metres, y up.
+constexpr Vec3f kBelayStation{-0.42f, 2.25f, 0.86f};
+constexpr float kTopAnchorX = 0.85f;
+constexpr float kTopAnchorZ = 0.76f;
+constexpr float kPackZ = 1.18f;
+constexpr float kCargoFloorY = 0.2f;
+constexpr float kGravity = 9.81f;
+constexpr float kMaxHaulHeightMeters = 4.2f;
+
+}  // namespace
+
+CraglineStore::CraglineStore(QObject* parent)
+    : QObject(parent),
+      climbingRope_(14, {0.85f, 4.18f, 0.72f}, {-0.42f, 2.25f, 0.85f}),
+      haulRope_(10, {-0.42f, 2.25f, 0.85f}, {0.18f, 1.35f, 1.15f}),
+      cargoBody_(nimbrel::FragileCargoType::blackBoxRecorder, {0.18f, 1.35f, 1.15f}, kGravity),
+      coopSession_(nimbrel::ZeroServerMatchMode::stormRescueCoop2P),
+      statusBanner_(QStringLiteral("3,840 m Summit Pitch · 4P Roped Co-Op Active")) {
+  // The three bot climbers of crew slots 2 to 4, seeded once; only their history matters.
+  coopSession_.stepBotBackfill(2, {0.8f, 2.0f, 0.8f}, 1.0f, 100);
+  coopSession_.stepBotBackfill(3, {1.2f, 2.0f, 0.8f}, 1.0f, 100);
+  coopSession_.stepBotBackfill(4, {1.6f, 2.0f, 0.8f}, 1.0f, 100);
+
+  for (int i = 0; i < kWarmUpSteps; ++i) step(1.0f / 60.0f);
+}
+
+void CraglineStore::step(float dt) {
+  // Upper bound first, then the lower; written so a NaN frame time falls to the lower bound
+  // instead of poisoning the clock and every rope node for good.
+  float stepDt = dt > kMaxStepSec ? kMaxStepSec : dt;
+  stepDt = stepDt >= kMinStepSec ? stepDt : kMinStepSec;
+
+  simTime_ += stepDt;
+  const float t = simTime_;
+
+  const float w = static_cast<float>(windKnots_) * 0.045f;
+  const float gx = std::sin(1.6f * t) * w;
+  const float gz = std::cos(1.1f * t) * w * 0.4f;
+
+  const Vec3f topAnchor{kTopAnchorX, 4.15f + 0.04f * std::sin(0.8f * t), kTopAnchorZ};
+  climbingRope_.step(topAnchor, kBelayStation, {gx, gz}, kGravity, stepDt);
+
+  const float sway = belayLocked_ ? 0.06f : 0.24f;
+  const float packY = std::clamp(haulHeightMeters_ - 1.25f, 1.15f, 3.5f);
+  const float packX = 0.18f + sway * std::sin(1.3f * t);
+
+  const std::array<CoopGrabHandle, 2> hands{
+      CoopGrabHandle{1, {-0.2f, 0.3f, 0.0f}, kBelayStation, belayLocked_ ? 2800.0f : 1200.0f, true},
+      CoopGrabHandle{2, {0.2f, 0.3f, 0.0f}, topAnchor, 2600.0f, true},
+  };
+  cargoBody_.step(hands, kCargoFloorY, {0.0f, 0.0f}, stepDt);
+
+  haulRope_.step(kBelayStation, Vec3f{packX, packY, kPackZ}, {1.25f * gx, 1.25f * gz}, kGravity, stepDt);
+
+  emit simTimeChanged();
+  emit cargoBodyChanged();
+}
+
+// Each action changes the state first and sets the status line last, from the new state.
+
+void CraglineStore::toggleBelayLock() {
+  setBelayLocked(!belayLocked_);
+  setStatusBanner(belayLocked_ ? QStringLiteral("Belay Brake Locked · Rope Tension Nominal")
+                               : QStringLiteral("Belay Slack — Paying Out Lead Rope"));
+}
+
+void CraglineStore::placePiton() {
+  pitonCount_ += 1;
+  emit pitonCountChanged();
+  altitudeMeters_ += 35;
+  emit altitudeMetersChanged();
+  setStatusBanner(QStringLiteral("Titanium Piton #%1 Anchored · %2 m").arg(pitonCount_).arg(altitudeMeters_));
+}
+
+void CraglineStore::haulExpeditionPack() {
+  setHaulHeightMeters(std::min(haulHeightMeters_ + 0.45f, kMaxHaulHeightMeters));
+  setStatusBanner(QStringLiteral("Hauling $") + QLocale().toString(cargoBody_.currentValueUSD) +
+                  QStringLiteral(" Expedition Pack Up Pitch!"));
+}
+
+void CraglineStore::triggerAlpineGustAndRockfall() {
+  setWindKnots(windKnots_ > 38.0 ? 22.0 : 48.0);
+  rockfallCounter_ += 1;
+  emit rockfallCounterChanged();
+  setStatusBanner(windKnots_ > 38.0 ? QStringLiteral("48 kt Crosswind & Loose Granite Rockfall!")
+                                    : QStringLiteral("Summit Wind Stabilized (22 kt)"));
+}
+
+void CraglineStore::setBelayLocked(bool locked) {
+  if (belayLocked_ == locked) return;
+  belayLocked_ = locked;
+  emit belayLockedChanged();
+}
+
+void CraglineStore::setWindKnots(double knots) {
+  if (windKnots_ == knots) return;
+  windKnots_ = knots;
+  emit windKnotsChanged();
+}
+
+void CraglineStore::setHaulHeightMeters(float meters) {
+  if (haulHeightMeters_ == meters) return;
+  haulHeightMeters_ = meters;
+  emit haulHeightMetersChanged();
+}
+
+void CraglineStore::setStatusBanner(const QString& banner) {
+  if (statusBanner_ == banner) return;
+  statusBanner_ = banner;
+  emit statusBannerChanged();
+}
+
+}  // namespace cragline

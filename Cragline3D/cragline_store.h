@@ -1,0 +1,98 @@
+// The expedition's single observable model: climbing state, the two simulated ropes, the
+// shared crate, the co-op session, the simulation clock and the status line. The frame loop
+// calls step() once per frame; the HUD, the shortcuts and the voice mapping call the actions.
+// Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "cargo_body_state.h"
+#include "core/peer/nimbrel_zero_server_session.h"
+#include "core/physics/coop_shared_cargo_body.h"
+#include "core/physics/verlet_cable_solver.h"
+
+namespace cragline {
+
+class CraglineStore : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(qint64 altitudeMeters READ altitudeMeters NOTIFY altitudeMetersChanged)
+  Q_PROPERTY(qint64 pitonCount READ pitonCount NOTIFY pitonCountChanged)
+  Q_PROPERTY(bool belayLocked READ belayLocked NOTIFY belayLockedChanged)
+  Q_PROPERTY(double windKnots READ windKnots NOTIFY windKnotsChanged)
+  Q_PROPERTY(qint64 crewCount READ crewCount NOTIFY crewCountChanged)
+  Q_PROPERTY(qint64 rockfallCounter READ rockfallCounter NOTIFY rockfallCounterChanged)
+  Q_PROPERTY(float haulHeightMeters READ haulHeightMeters NOTIFY haulHeightMetersChanged)
+  Q_PROPERTY(cragline::CargoBodyState cargoBody READ cargoBodyState NOTIFY cargoBodyChanged)
+  Q_PROPERTY(float simTime READ simTime NOTIFY simTimeChanged)
+  Q_PROPERTY(QString statusBanner READ statusBanner NOTIFY statusBannerChanged)
+
+ public:
+  // Builds the pitch, seeds the co-op bots into crew slots 2 to 4 and runs 24 warm-up steps
+  // of 1/60 s so the ropes and the crate have settled before the first frame.
+  explicit CraglineStore(QObject* parent = nullptr);
+
+  qint64 altitudeMeters() const { return altitudeMeters_; }
+  qint64 pitonCount() const { return pitonCount_; }
+  bool belayLocked() const { return belayLocked_; }
+  double windKnots() const { return windKnots_; }
+  qint64 crewCount() const { return crewCount_; }
+  qint64 rockfallCounter() const { return rockfallCounter_; }
+  float haulHeightMeters() const { return haulHeightMeters_; }
+  CargoBodyState cargoBodyState() const { return CargoBodyState(cargoBody_); }
+  float simTime() const { return simTime_; }
+  QString statusBanner() const { return statusBanner_; }
+
+  // The simulation itself, read by the scene every frame.
+  const nimbrel::VerletCableSolver& climbingRope() const { return climbingRope_; }
+  const nimbrel::VerletCableSolver& haulRope() const { return haulRope_; }
+  const nimbrel::CoopSharedCargoBody& cargoBody() const { return cargoBody_; }
+  nimbrel::NimbrelZeroServerSession& coopSession() { return coopSession_; }
+  const nimbrel::NimbrelZeroServerSession& coopSession() const { return coopSession_; }
+
+  // One frame; dt is clamped to [0.004, 0.033] s.
+  void step(float dt);
+
+  Q_INVOKABLE void toggleBelayLock();
+  Q_INVOKABLE void placePiton();
+  Q_INVOKABLE void haulExpeditionPack();
+  Q_INVOKABLE void triggerAlpineGustAndRockfall();
+
+  static constexpr float kMinStepSec = 0.004f;
+  static constexpr float kMaxStepSec = 0.033f;
+  static constexpr int kWarmUpSteps = 24;
+
+ signals:
+  void altitudeMetersChanged();
+  void pitonCountChanged();
+  void belayLockedChanged();
+  void windKnotsChanged();
+  void crewCountChanged();
+  void rockfallCounterChanged();
+  void haulHeightMetersChanged();
+  void cargoBodyChanged();
+  void simTimeChanged();
+  void statusBannerChanged();
+
+ private:
+  void setBelayLocked(bool locked);
+  void setWindKnots(double knots);
+  void setHaulHeightMeters(float meters);
+  void setStatusBanner(const QString& banner);
+
+  qint64 altitudeMeters_ = 3840;
+  qint64 pitonCount_ = 3;
+  bool belayLocked_ = true;
+  double windKnots_ = 24.0;
+  qint64 crewCount_ = 4;
+  qint64 rockfallCounter_ = 0;
+  float haulHeightMeters_ = 2.65f;
+  nimbrel::VerletCableSolver climbingRope_;
+  nimbrel::VerletCableSolver haulRope_;
+  nimbrel::CoopSharedCargoBody cargoBody_;
+  nimbrel::NimbrelZeroServerSession coopSession_;
+  float simTime_ = 0.0f;
+  QString statusBanner_;
+};
+
+}  // namespace cragline
