@@ -90,6 +90,7 @@ void VoronoiFractureController::syncNode(std::size_t index) {
 
 void VoronoiFractureController::step(float dt) {
   debris_.step(dt);
+  if (!root_) return;  // the scene that owned the shards is gone
   const std::size_t count = nodes_.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (debris_.shards()[i].movedLastStep) syncNode(i);

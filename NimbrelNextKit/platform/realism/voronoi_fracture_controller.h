@@ -5,13 +5,13 @@
 
 #include <QMetaProperty>
 #include <QPointer>
+#include <QQuick3DObject>
 #include <vector>
 
 #include "core/physics/voronoi_fracture_debris.h"
 #include "core/realism/weathering_material_preset.h"
 
 class QQmlEngine;
-class QQuick3DObject;
 
 namespace nimbrel {
 
