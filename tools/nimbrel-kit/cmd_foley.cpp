@@ -1,0 +1,131 @@
+// nimbrel-kit foley: the synthesis report, and offline renders of a cue through the same output
+// chain the game plays it through (low-pass and reverb of an acoustic space) into a WAV file.
+#include <cmath>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <system_error>
+
+#include "cli_args.h"
+#include "command_registry.h"
+#include "core/foley/foley_synthesis.h"
+#include "platform/foley/nimbrel_sound_fab3_foley.h"
+
+namespace nimbrel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nimbrel-kit foley report\n"
+    "       nimbrel-kit foley render --cue CUE --space SPACE --out FILE.wav [--repeat N] [--tail SECONDS]\n";
+
+template <class Names>
+std::string joined(const Names& all) {
+  std::string text;
+  for (const auto& item : all) text += (text.empty() ? "" : ", ") + std::string(rawValue(item));
+  return text;
+}
+
+int report(CommandContext& ctx) {
+  FoleyPools pools;
+  const SoundFab3SynthesisReport r = buildFoleyPools(pools);
+  const nlohmann::json out = {
+      {"poolCount", r.poolCount},       {"buffersPerPool", r.buffersPerPool},
+      {"totalBuffers", r.totalBuffers}, {"maxPeakAmplitude", r.maxPeakAmplitude},
+      {"hasNaNOrClip", r.hasNaNOrClip}, {"roundRobinVarianceNonZero", r.roundRobinVarianceNonZero}};
+  ctx.out << out.dump() << '\n';
+  return 0;
+}
+
+int render(CommandContext& ctx, const ArgList& args) {
+  const auto cueName = args.value("--cue");
+  const auto spaceName = args.value("--space");
+  const auto outPath = args.value("--out");
+  if (!cueName || !spaceName || !outPath || outPath->empty()) {
+    ctx.err << kUsage;
+    return 1;
+  }
+  const auto cue = foleyCueFromRawValue(*cueName);
+  if (!cue) {
+    ctx.err << "nimbrel-kit foley: unknown cue \"" << *cueName << "\"; valid cues: " << joined(kAllFoleyCues)
+            << '\n';
+    return 1;
+  }
+  const auto space = acousticSpaceFromRawValue(*spaceName);
+  if (!space) {
+    ctx.err << "nimbrel-kit foley: unknown space \"" << *spaceName
+            << "\"; valid spaces: " << joined(kAllAcousticSpaces) << '\n';
+    return 1;
+  }
+  long long repeat = 1;
+  if (const auto text = args.value("--repeat")) {
+    const auto n = parseInteger(*text);
+    if (!n || *n < 1 || *n > 16) {
+      ctx.err << "nimbrel-kit foley: --repeat must be a whole number from 1 to 16\n";
+      return 1;
+    }
+    repeat = *n;
+  }
+  double tail = 1.5;
+  if (const auto text = args.value("--tail")) {
+    const auto t = parseDouble(*text);
+    if (!t || !std::isfinite(*t) || *t < 0 || *t > FoleyOutputChain::kMaxTailSeconds) {
+      ctx.err << "nimbrel-kit foley: --tail must be a number of seconds from 0 to 10\n";
+      return 1;
+    }
+    tail = *t;
+  }
+
+  // Rendered beside the destination and moved over it only once complete, so a failed render
+  // never leaves a truncated file or destroys an existing one.
+  const std::filesystem::path out(*outPath);
+  std::filesystem::path partial = out;
+  partial += ".part";
+  std::optional<FoleyRender> result;
+  {
+    NimbrelSoundFab3Foley foley(FoleySink::wavFile(partial.string()));
+    foley.setAcousticSpace(*space);
+    for (long long i = 0; i < repeat; ++i) foley.play(*cue);
+    result = foley.finishRendering(tail);
+  }
+  std::error_code ec;
+  if (result) std::filesystem::rename(partial, out, ec);
+  if (!result || ec) {
+    std::filesystem::remove(partial, ec);
+    ctx.err << "nimbrel-kit foley: could not write \"" << out.string() << "\"\n";
+    return 1;
+  }
+  const nlohmann::json json = {
+      {"cue", std::string(rawValue(*cue))},
+      {"space", std::string(rawValue(*space))},
+      {"lowPassHz", lowPassHz(*space)},
+      {"reverbWetDryPercent", reverbWetDryPercent(*space)},
+      {"repeat", repeat},
+      {"frames", result->frames},
+      {"seconds", static_cast<double>(result->frames) / NimbrelSoundFab3Foley::sampleRate},
+      {"out", out.string()}};
+  ctx.out << json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  return 0;
+}
+
+int run(CommandContext& ctx) {
+  ArgList args(ctx.args);
+  if (!args.ok() || args.positional().size() != 1) {
+    ctx.err << kUsage;
+    if (!args.ok()) ctx.err << args.error() << '\n';
+    return 1;
+  }
+  const std::string& sub = args.positional()[0];
+  if (sub == "report") return report(ctx);
+  if (sub == "render") return render(ctx, args);
+  ctx.err << "nimbrel-kit foley: unknown sub-command \"" << sub << "\"\n" << kUsage;
+  return 1;
+}
+
+const CommandRegistration reg{"foley",
+                              "report   synthesise every cue and report peak, clipping and variety\n"
+                              "render --cue CUE --space SPACE --out FILE.wav [--repeat N] [--tail SECONDS]"
+                              "   a cue through the output chain into a WAV file",
+                              &run};
+
+}  // namespace
+}  // namespace nimbrel::cli
