@@ -1,0 +1,82 @@
+// nimbrel-kit lzfse: raw LZFSE streams from stdin to stdout, byte for byte.
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli_args.h"
+#include "command_registry.h"
+#include "core/lzfse/lzfse.h"
+
+namespace nimbrel::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: nimbrel-kit lzfse encode < FILE > FILE.lzfse\n"
+    "       nimbrel-kit lzfse decode [--max-bytes N] < FILE.lzfse > FILE\n";
+
+constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+constexpr std::size_t kDefaultMaxOutputBytes = std::size_t{256} << 20;
+
+std::optional<std::vector<std::uint8_t>> readAll(std::istream& in, std::ostream& err, const char* command) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<char> buffer(1 << 16);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + in.gcount());
+    if (bytes.size() > kMaxInputBytes) {
+      err << "nimbrel-kit lzfse " << command << ": input is larger than 1 GiB\n";
+      return std::nullopt;
+    }
+  }
+  return bytes;
+}
+
+void writeAll(std::ostream& out, const std::vector<std::uint8_t>& bytes) {
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+int run(CommandContext& ctx) {
+  ArgList args(ctx.args);
+  if (!args.ok() || args.positional().size() != 1) {
+    ctx.err << (args.ok() ? "" : args.error() + "\n") << kUsage;
+    return 1;
+  }
+  const std::string& verb = args.positional().front();
+  if (verb == "encode") {
+    const auto input = readAll(ctx.in, ctx.err, "encode");
+    if (!input) return 1;
+    writeAll(ctx.out, lzfseEncode(*input));
+    return 0;
+  }
+  if (verb == "decode") {
+    std::size_t cap = kDefaultMaxOutputBytes;
+    if (const auto text = args.value("--max-bytes")) {
+      const auto n = parseUnsigned(*text);
+      if (!n) {
+        ctx.err << "nimbrel-kit lzfse decode: --max-bytes needs a whole number of bytes\n";
+        return 1;
+      }
+      cap = static_cast<std::size_t>(*n);
+    }
+    const auto input = readAll(ctx.in, ctx.err, "decode");
+    if (!input) return 1;
+    LzfseError error{};
+    const auto output = lzfseDecode(*input, cap, &error);
+    if (!output) {
+      ctx.err << "nimbrel-kit lzfse decode: " << describe(error);
+      if (error == LzfseError::OutputTooLarge) ctx.err << " (" << cap << "; raise it with --max-bytes)";
+      ctx.err << '\n';
+      return 1;
+    }
+    writeAll(ctx.out, *output);
+    return 0;
+  }
+  ctx.err << kUsage;
+  return 1;
+}
+
+const CommandRegistration reg{"lzfse",
+                              "encode < FILE > FILE.lzfse\ndecode [--max-bytes N] < FILE.lzfse > FILE", &run};
+
+}  // namespace
+}  // namespace nimbrel::cli
