@@ -1,6 +1,12 @@
 // The realism enhancer on Qt Quick 3D: weathered physically based materials from baked
 // texture sets, the world-space micro detail, and the colour-matched ambient bounce light.
-// Call on the thread that owns the scene (the GUI thread).
+// Call on the thread that owns the scene (the GUI thread). The engine is the one the scene's
+// View3D was made with (qmlEngine(view3D)); the objects returned are Quick 3D objects to cast
+// with qobject_cast where a concrete type is needed.
+//
+// Two Quick 3D facts these rely on: a light with brightness 0 is switched off altogether
+// (ambient colour included), and a material whose QObject parent is another material renders
+// black, so materials are never parented under each other here.
 #pragma once
 
 #include <QImage>

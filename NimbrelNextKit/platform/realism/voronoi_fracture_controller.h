@@ -1,6 +1,11 @@
 // Rock debris on Qt Quick 3D: each burst spawns a ring of chamfered-box shards under one root
 // node, all sharing one weathered material, and every step copies the debris simulation's
 // poses onto the shard models. Use on the GUI thread.
+//
+//   VoronoiFractureController fracture(*qmlEngine(view3D));
+//   quick3d::attach(fracture.rootNode(), sceneRoot);   // the owner puts the root in its scene
+//   fracture.burstFracture({0.4f, 5.1f, 0.95f}, WeatheringMaterialPreset::pouredConcrete, 5, 0.35f);
+//   fracture.step(dt);                                  // every frame
 #pragma once
 
 #include <QMetaProperty>

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVector3D>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -363,6 +364,55 @@ TEST_F(RenderTest, BounceLightAloneLightsAModel) {
   const QColor centre = frame.pixelColor(frame.width() / 2, frame.height() / 2);
   EXPECT_GT(centre.blue(), 40) << centre.name().toStdString();
   EXPECT_GT(centre.blue(), centre.red());
+}
+
+}  // namespace
+}  // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+TEST(ChamferedBoxGeometry, RoundsEdgesWithinTheBox) {
+  app();
+  const QVector3D size(0.16f, 0.16f, 0.22f);
+  ChamferedBoxGeometry box(size, 0.02f);
+  const QByteArray data = box.vertexData();
+  ASSERT_EQ(data.size(), box.vertexCount() * ChamferedBoxGeometry::kFloatsPerVertex * 4);
+  ASSERT_GT(box.vertexCount(), 0);
+  const auto* f = reinterpret_cast<const float*>(data.constData());
+  const QVector3D half = size * 0.5f, inner = half - QVector3D(0.02f, 0.02f, 0.02f);
+  for (int v = 0; v < box.vertexCount(); ++v, f += ChamferedBoxGeometry::kFloatsPerVertex) {
+    const QVector3D p(f[0], f[1], f[2]), n(f[3], f[4], f[5]);
+    ASSERT_NEAR(n.length(), 1.0f, 1e-5f);
+    for (int axis = 0; axis < 3; ++axis) ASSERT_LE(std::abs(p[axis]), half[axis] + 1e-6f);
+    // Every surface point lies one radius out from the inner box along its normal.
+    const QVector3D nearest(std::clamp(p.x(), -inner.x(), inner.x()),
+                            std::clamp(p.y(), -inner.y(), inner.y()),
+                            std::clamp(p.z(), -inner.z(), inner.z()));
+    ASSERT_NEAR((p - nearest).length(), 0.02f, 1e-5f);
+    ASSERT_NEAR(QVector3D::dotProduct((p - nearest).normalized(), n), 1.0f, 1e-4f);
+  }
+  const auto* indices = reinterpret_cast<const quint32*>(box.indexData().constData());
+  const qsizetype indexCount = box.indexData().size() / 4;
+  ASSERT_EQ(indexCount % 3, 0);
+  for (qsizetype i = 0; i < indexCount; ++i) ASSERT_LT(indices[i], static_cast<quint32>(box.vertexCount()));
+  // Triangles face outward: the winding normal agrees with the vertex normal.
+  const auto* verts = reinterpret_cast<const float*>(data.constData());
+  auto at = [&](quint32 i) {
+    const float* q = verts + i * ChamferedBoxGeometry::kFloatsPerVertex;
+    return QVector3D(q[0], q[1], q[2]);
+  };
+  int facingOut = 0, considered = 0;
+  for (qsizetype t = 0; t < indexCount; t += 3) {
+    const QVector3D a = at(indices[t]), b = at(indices[t + 1]), c = at(indices[t + 2]);
+    const QVector3D face = QVector3D::crossProduct(b - a, c - a);
+    if (face.lengthSquared() < 1e-12f) continue;  // collapsed corner triangles
+    ++considered;
+    if (QVector3D::dotProduct(face, (a + b + c) / 3.0f) > 0.0f) ++facingOut;
+  }
+  EXPECT_EQ(facingOut, considered);
+  // A radius larger than the box allows is limited to half the smallest side.
+  EXPECT_FLOAT_EQ(ChamferedBoxGeometry({0.1f, 0.3f, 0.3f}, 0.2f).chamferRadius(), 0.05f);
 }
 
 }  // namespace
