@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace nimbrel {
@@ -160,6 +161,27 @@ TEST(Session, ExpeditionCrewBackfill) {
     EXPECT_EQ(list[0].tick, 20u);
     EXPECT_EQ(list[0].timestampMs, 1000u);
   }
+}
+
+TEST(Session, CountersHoldUpUnderConcurrentSendAndReceive) {
+  NimbrelZeroServerSession session(ZeroServerMatchMode::stormRescueCoop2P);
+  auto match = std::make_shared<LoopbackMatch>(0);
+  session.attachMatch(match);
+  constexpr int kCount = 5000;
+  std::thread network([&] {
+    for (int i = 1; i <= kCount; ++i)
+      match->deliver(remotePacket(static_cast<std::uint32_t>(i)).encodeBinary());
+  });
+  std::thread bots([&] {
+    for (int i = 0; i < kCount; ++i) session.stepBotBackfill(2, {}, static_cast<float>(i) * 0.05f, 0);
+  });
+  std::uint32_t lastTick = 0;
+  for (int i = 0; i < kCount; ++i) lastTick = session.broadcastState(0, {}, 0, 0, {}, 0, 0, 0).tick;
+  network.join();
+  bots.join();
+  EXPECT_EQ(lastTick, static_cast<std::uint32_t>(kCount));
+  EXPECT_EQ(session.packetsSent(), kCount);
+  EXPECT_EQ(session.packetsReceived(), 2 * kCount);
 }
 
 }  // namespace
