@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/foley/nimbrel_sound_fab3_foley.h"
@@ -28,5 +29,24 @@ void BM_PlayOnRunningChain(benchmark::State& state) {
 // Each repetition is a fresh player and stays below the 64-play queue, so every timed play is a
 // real hand-over and none is a drop.
 BENCHMARK(BM_PlayOnRunningChain)->Iterations(48)->Repetitions(25)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The one-off cost of the first play on the calling thread: building the pipeline (the device
+// itself is opened on a GStreamer worker thread).
+void BM_FirstPlayBuildsTheChain(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto foley = std::make_unique<NimbrelSoundFab3Foley>(nimbrel::FoleySink::device("fakesink"));
+    state.ResumeTiming();
+    foley->play(SoundFab3FoleyCue::timberStep);
+    state.PauseTiming();
+    foley.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstPlayBuildsTheChain)->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

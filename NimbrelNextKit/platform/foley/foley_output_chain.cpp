@@ -19,11 +19,6 @@ constexpr int kRate = 44100;
 constexpr std::int64_t kZeroFrames = 4410;
 const std::array<float, 2 * kZeroFrames> kZeros{};
 
-bool ensureGstreamer() {
-  if (gst_is_initialized()) return true;
-  return gst_init_check(nullptr, nullptr, nullptr);
-}
-
 GstAudioInfo planarStereoInfo() {
   GstAudioInfo info;
   gst_audio_info_set_format(&info, GST_AUDIO_FORMAT_F32LE, kRate, 2, nullptr);
@@ -45,6 +40,11 @@ void onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
 }
 
 }  // namespace
+
+bool FoleyOutputChain::initializeGstreamer() {
+  if (gst_is_initialized()) return true;
+  return gst_init_check(nullptr, nullptr, nullptr);
+}
 
 struct FoleyOutputChain::Callbacks {
   static void needData(GstAppSrc*, guint, gpointer self) { static_cast<FoleyOutputChain*>(self)->feed(); }
@@ -88,7 +88,7 @@ struct FoleyOutputChain::Callbacks {
 };
 
 FoleyOutputChain::FoleyOutputChain(const FoleySink& sink, SoundFabAcousticSpace space) : kind_(sink.kind) {
-  if (!ensureGstreamer() || !build(sink, space)) {
+  if (!initializeGstreamer() || !build(sink, space)) {
     failed_.store(true);
     startSettled_.store(true);
     return;

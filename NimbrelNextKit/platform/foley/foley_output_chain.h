@@ -45,6 +45,10 @@ class FoleyOutputChain {
   // Longest reverb tail an offline render appends.
   static constexpr double kMaxTailSeconds = 10.0;
 
+  // Loads GStreamer and its plugin registry if nobody has yet. The player calls it when it is
+  // created, so the first play does not pay for it. False when GStreamer cannot start.
+  static bool initializeGstreamer();
+
   // Builds the pipeline for `space` and starts it (a device on a worker thread, an offline
   // render right away; an offline render then waits for its plays until finish()).
   FoleyOutputChain(const FoleySink& sink, SoundFabAcousticSpace space);

@@ -10,6 +10,7 @@ NimbrelSoundFab3Foley& NimbrelSoundFab3Foley::shared() {
 
 NimbrelSoundFab3Foley::NimbrelSoundFab3Foley(FoleySink sink) : sink_(std::move(sink)) {
   bank_.buildAllPools();
+  FoleyOutputChain::initializeGstreamer();
 }
 
 // The chain goes first: it stops the audio thread before the pools it reads are released.
