@@ -23,8 +23,14 @@ int run(CommandContext& ctx) {
                "2025-01-31T23:59:59Z\n";
     return 1;
   }
+  const auto appID = appIDFromRawValue(*app);
+  if (!appID) {
+    ctx.err << "nimbrel-kit contracts: unknown app \"" << *app << "\"; apps are given by raw value, such as "
+            << rawValue(NimbrelAppID::tidewatch) << '\n';
+    return 1;
+  }
   nlohmann::json list = nlohmann::json::array();
-  for (const auto& c : NimbrelDailyContractEngine::contractsForToday(*app, *date)) {
+  for (const auto& c : NimbrelDailyContractEngine::contractsForToday(*appID, *date)) {
     list.push_back({{"id", c.id},
                     {"title", c.title},
                     {"rewardPoints", c.rewardPoints},

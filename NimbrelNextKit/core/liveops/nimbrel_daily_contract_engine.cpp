@@ -23,4 +23,9 @@ std::vector<DailyStudioContract> contractsForToday(std::string_view appRawValue,
   return contracts;
 }
 
+std::vector<DailyStudioContract> contractsForToday(NimbrelAppID appID,
+                                                   std::chrono::system_clock::time_point date) {
+  return contractsForToday(rawValue(appID), date);
+}
+
 }  // namespace nimbrel::NimbrelDailyContractEngine

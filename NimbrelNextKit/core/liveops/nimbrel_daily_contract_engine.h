@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/portfolio/nimbrel_app_id.h"
+
 namespace nimbrel {
 
 struct DailyStudioContract {
@@ -39,7 +41,9 @@ inline constexpr std::array<PoolRow, 5> kContractPool = {{
 // Index of the first of the three pool rows for an app on a day: hash(seed, app) mod 5.
 std::size_t firstPoolIndex(std::string_view seedID, std::string_view appRawValue);
 
-// `appRawValue` is the raw value of the app's NimbrelAppID.
+std::vector<DailyStudioContract> contractsForToday(NimbrelAppID appID,
+                                                   std::chrono::system_clock::time_point date);
+// The same for an app given by its raw value (apps outside this build's portfolio table too).
 std::vector<DailyStudioContract> contractsForToday(std::string_view appRawValue,
                                                    std::chrono::system_clock::time_point date);
 

@@ -59,6 +59,7 @@ TEST(DailyContracts, ThreeConsecutivePoolRowsForTheAppAndDay) {
       {"2025-01-31_2", "Capture a 9:16 vertical 3D showcase reel", 150, "2025-01-31", false},
   };
   EXPECT_EQ(contracts, expected);
+  EXPECT_EQ(engine::contractsForToday(NimbrelAppID::tidewatch, day), expected);
 
   // Over many apps and days: always three distinct rows in pool order, and the app matters.
   std::set<std::size_t> firsts;
