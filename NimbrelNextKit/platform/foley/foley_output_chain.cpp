@@ -158,7 +158,6 @@ bool FoleyOutputChain::build(const FoleySink& sink, SoundFabAcousticSpace space)
       std::memset(&sinkCallbacks, 0, sizeof sinkCallbacks);
       sinkCallbacks.new_sample = &Callbacks::newSample;
       gst_app_sink_set_callbacks(GST_APP_SINK(tail[0]), &sinkCallbacks, this, nullptr);
-      appSink_ = tail[0];
       break;
     }
     case FoleySink::Kind::wavFile: {

@@ -92,7 +92,6 @@ class FoleyOutputChain {
   GstElement* source_ = nullptr;
   GstElement* lowPass_ = nullptr;
   GstElement* reverb_ = nullptr;
-  GstElement* appSink_ = nullptr;
 
   FoleyPlayQueue queue_;
   std::atomic<bool> failed_{false};
