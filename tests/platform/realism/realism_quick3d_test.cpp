@@ -353,6 +353,32 @@ TEST_F(RenderTest, MicroDetailMaterialRendersLitAndTextured) {
   EXPECT_EQ(frame.pixelColor(2, 2), QColor(Qt::black));
 }
 
+TEST_F(RenderTest, FractureBurstShowsConcreteShards) {
+  VoronoiFractureController fracture(*engine);
+  const QImage frame = render([&](QQuick3DObject* scene, QQuickItem*) {
+    QQuick3DObject* sun = quick3d::create(*engine, "DirectionalLight", nullptr);
+    sun->setProperty("eulerRotation", QVector3D(-40, -20, 0));
+    quick3d::attach(sun, scene);
+    quick3d::attach(fracture.rootNode(), scene);
+    fracture.burstFracture({0, -0.1f, 0}, WeatheringMaterialPreset::pouredConcrete, 8, -10.0f);
+    fracture.step(0.05f);
+  });
+  ASSERT_FALSE(frame.isNull());
+  int lit = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() > 60) {
+        ++lit;
+        EXPECT_LT(std::abs(c.red() - c.blue()), 60) << "concrete is grey";
+      }
+    }
+  }
+  EXPECT_GT(lit, 400);                                 // shards are on screen...
+  EXPECT_LT(lit, frame.width() * frame.height() / 2);  // ...as separate pieces, not a wall
+  view.reset();                                        // the scene goes before the controller that fed it
+}
+
 TEST_F(RenderTest, BounceLightAloneLightsAModel) {
   const QImage frame = render([&](QQuick3DObject* scene, QQuickItem*) {
     QQuick3DObject* material = quick3d::create(*engine, "PrincipledMaterial", scene);
