@@ -1,0 +1,70 @@
+#include "scene/alpine_cliff.h"
+
+#include <QtQuick3D/private/qquick3dnode_p.h>
+#include <QtQuick3D/private/qquick3dprincipledmaterial_p.h>
+
+#include <cmath>
+
+#include "core/realism/procedural_weathering_baker.h"
+#include "scene/cliff_face_mesh.h"
+#include "scene/scene_parts.h"
+
+namespace cragline {
+
+namespace {
+
+// A far peak: a cone-like spire with a ragged outline, snow above `snowLine` (metres of its height).
+MeshData distantPeak(float height, float radius, std::uint32_t seed) {
+  MeshData m;
+  constexpr int kSegments = 28, kRows = 10;
+  for (int r = 0; r <= kRows; ++r) {
+    const float fr = static_cast<float>(r) / kRows;
+    for (int s = 0; s <= kSegments; ++s) {
+      const float a = 6.2831853f * static_cast<float>(s) / kSegments;
+      const float jag = nimbrel::ProceduralWeatheringBaker::valueNoise(static_cast<float>(s) / kSegments,
+                                                                       fr * 0.5f, 8, seed);
+      const float rad = radius * (1.0f - fr) * (0.75f + 0.5f * jag);
+      MeshVertex v;
+      v.position = {std::sin(a) * rad, height * fr, std::cos(a) * rad};
+      v.normal = {std::sin(a) * height, radius * 0.9f, std::cos(a) * height};
+      v.normal = v.normal / nimbrel::length(v.normal);
+      v.u = static_cast<float>(s) / kSegments;
+      v.v = fr;
+      m.vertices.push_back(v);
+    }
+  }
+  for (int r = 0; r < kRows; ++r) {
+    for (int s = 0; s < kSegments; ++s) {
+      const auto i0 = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
+      const std::uint32_t i1 = i0 + 1, i2 = i0 + kSegments + 1, i3 = i2 + 1;
+      m.indices.insert(m.indices.end(), {i0, i1, i3, i0, i3, i2});
+    }
+  }
+  m.computeTangents();
+  return m;
+}
+
+}  // namespace
+
+void buildCliffSubstitute(QQuick3DNode* parent) {
+  auto* granite = makePbrMaterial(parent, QColor::fromRgbF(0.5f, 0.47f, 0.45f), 0.88f, 0.02f);
+  makeMeshModel(parent, makeCliffFace(CliffFaceSpec{}, &nimbrel::ProceduralWeatheringBaker::valueNoise),
+                granite);
+
+  // Distant peaks in hazy blue-grey, far behind and to the sides of the pitch.
+  auto* haze = makePbrMaterial(parent, QColor::fromRgbF(0.62f, 0.7f, 0.84f), 0.95f);
+  struct Peak {
+    float x, z, height, radius;
+  };
+  const Peak peaks[] = {{-26.0f, -48.0f, 17.0f, 11.0f},
+                        {-11.0f, -62.0f, 21.0f, 13.0f},
+                        {19.0f, -55.0f, 15.0f, 12.0f},
+                        {34.0f, -40.0f, 11.0f, 9.0f},
+                        {7.0f, -75.0f, 24.0f, 15.0f}};
+  std::uint32_t seed = 91;
+  for (const Peak& p : peaks) {
+    makeMeshModel(parent, distantPeak(p.height, p.radius, seed++), haze, {p.x, -4.0f, p.z});
+  }
+}
+
+}  // namespace cragline

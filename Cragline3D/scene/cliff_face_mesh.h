@@ -1,0 +1,32 @@
+// The granite summit face built in code when no cliff asset ships: a height field in the
+// x-y plane facing +z, bounded above by a jagged summit ridge, displaced by layered value
+// noise and kept smooth along the climbing route so the ropes and climbers sit on the rock.
+#pragma once
+
+#include <cstdint>
+
+#include "scene/mesh_data.h"
+
+namespace cragline {
+
+// Periodic value noise in [0, 1] over x, y in [0, 1) (the kit's weathering noise).
+using CliffNoise = float (*)(float x, float y, int period, std::uint32_t seed);
+
+struct CliffFaceSpec {
+  float xMin = -11.0f;
+  float xMax = 11.0f;
+  float yMin = -3.2f;
+  int columns = 176;
+  int rows = 112;
+  std::uint32_t seed = 4301;
+};
+
+// Height of the summit ridge above local x (the top edge of the face).
+float cliffRidgeHeight(float x, CliffNoise noise, std::uint32_t seed);
+// Depth of the rock surface (local z) at local (x, y).
+float cliffSurfaceZ(float x, float y, CliffNoise noise, std::uint32_t seed);
+
+// The face as a triangle grid with smooth normals and texture coordinates in metres / 2.
+MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise);
+
+}  // namespace cragline

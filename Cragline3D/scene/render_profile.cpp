@@ -1,0 +1,38 @@
+#include "scene/render_profile.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace cragline {
+
+RenderProfile qualityProfile() {
+  return {"quality", 4, 2048};
+}
+RenderProfile softwareProfile() {
+  return {"software", 0, 512};
+}
+
+bool isSoftwareRenderer(std::string_view glRenderer) {
+  std::string lower(glRenderer);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("llvmpipe") != std::string::npos || lower.find("softpipe") != std::string::npos;
+}
+
+RenderProfile chooseRenderProfile(std::string_view glRenderer, std::string_view requested) {
+  if (requested == "quality") return qualityProfile();
+  if (requested == "software") return softwareProfile();
+  return isSoftwareRenderer(glRenderer) ? softwareProfile() : qualityProfile();
+}
+
+std::string describeRenderProfile(const RenderProfile& profile, std::string_view glRenderer) {
+  std::string line = "cragline3d: renderer \"";
+  line += glRenderer.empty() ? std::string_view("unknown") : glRenderer;
+  line += "\", " + profile.name + " profile (";
+  line +=
+      profile.msaaSamples > 0 ? std::to_string(profile.msaaSamples) + "x multisampling" : "no multisampling";
+  line += ", " + std::to_string(profile.shadowMapSize) + " shadow map)";
+  return line;
+}
+
+}  // namespace cragline

@@ -1,0 +1,32 @@
+// Render cost settings. On a real GPU the scene renders with 4x multisampling and a
+// 2048 x 2048 sun shadow map; on a software rasteriser (Mesa llvmpipe or softpipe) those two
+// costs are lowered so the window stays interactive. The scene content never changes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cragline {
+
+struct RenderProfile {
+  std::string name;     // "quality" or "software"
+  int msaaSamples = 4;  // 0 turns multisampling off
+  int shadowMapSize = 2048;
+
+  friend bool operator==(const RenderProfile&, const RenderProfile&) = default;
+};
+
+RenderProfile qualityProfile();
+RenderProfile softwareProfile();
+
+// True when the OpenGL renderer string names a CPU rasteriser.
+bool isSoftwareRenderer(std::string_view glRenderer);
+
+// The profile for a renderer; `requested` ("quality" or "software", from the
+// CRAGLINE_RENDER_PROFILE setting) wins when it names a profile, anything else is ignored.
+RenderProfile chooseRenderProfile(std::string_view glRenderer, std::string_view requested = {});
+
+// One line for the console: which renderer was found and what that means.
+std::string describeRenderProfile(const RenderProfile& profile, std::string_view glRenderer);
+
+}  // namespace cragline

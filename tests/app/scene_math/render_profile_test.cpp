@@ -1,0 +1,43 @@
+#include "scene/render_profile.h"
+
+#include <gtest/gtest.h>
+
+namespace cragline {
+namespace {
+
+TEST(RenderProfile, SoftwareRasterisersGetTheCheaperProfile) {
+  struct Case {
+    const char* renderer;
+    const char* requested;
+    const char* profile;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "", "software"},
+      {"softpipe", "", "software"},
+      {"Gallium 0.4 on LLVMPIPE", "", "software"},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "", "quality"},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", "", "quality"},
+      {"", "", "quality"},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", "quality", "quality"},
+      {"AMD Radeon RX 6600", "software", "software"},
+      {"llvmpipe", "ultra", "software"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    EXPECT_EQ(chooseRenderProfile(c.renderer, c.requested).name, c.profile);
+  }
+  EXPECT_EQ(qualityProfile().msaaSamples, 4);
+  EXPECT_EQ(qualityProfile().shadowMapSize, 2048);
+  EXPECT_EQ(softwareProfile().msaaSamples, 0);
+  EXPECT_LT(softwareProfile().shadowMapSize, 2048);
+}
+
+TEST(RenderProfile, DescriptionNamesRendererAndSettings) {
+  EXPECT_EQ(describeRenderProfile(softwareProfile(), "llvmpipe"),
+            "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 512 shadow map)");
+  EXPECT_EQ(describeRenderProfile(qualityProfile(), ""),
+            "cragline3d: renderer \"unknown\", quality profile (4x multisampling, 2048 shadow map)");
+}
+
+}  // namespace
+}  // namespace cragline
