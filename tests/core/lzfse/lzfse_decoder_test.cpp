@@ -220,7 +220,9 @@ TEST(LzfseDecoder, SurvivesEverySingleByteCorruption) {
     Bytes s = original;
     s[at] ^= static_cast<std::uint8_t>(1 + rng() % 255);
     const auto out = lzfseDecode(s, 30000);
-    if (out) EXPECT_LE(out->size(), 30000u);
+    if (out) {
+      EXPECT_LE(out->size(), 30000u);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // frequency normalisation the FSE tables depend on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -93,13 +94,14 @@ TEST(FseNormalize, FrequenciesFillTheStatesAndKeepEveryUsedSymbol) {
     std::vector<std::uint16_t> freq(c.counts.size());
     lzfse::normalizeCounts(c.counts, c.states, freq);
     EXPECT_EQ(lzfse::frequencySum(freq), static_cast<std::uint32_t>(c.states));
-    bool anyUsed = false;
+    const bool anyUsed = std::any_of(c.counts.begin(), c.counts.end(), [](std::uint32_t n) { return n > 0; });
     for (std::size_t i = 0; i < freq.size(); ++i) {
       if (c.counts[i] > 0) {
         EXPECT_GE(freq[i], 1) << i;
-        anyUsed = true;
+      } else if (anyUsed) {
+        // Unused symbols cost the least in the header with no states.
+        EXPECT_EQ(freq[i], 0) << i;
       }
-      if (anyUsed) EXPECT_TRUE(c.counts[i] > 0 || freq[i] == 0) << i;
     }
   }
 }
