@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "blueprint_fixtures.h"
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
@@ -15,6 +17,30 @@ namespace {
 
 namespace room = NimbrelCloudflareRoomLink;
 using testing::storeBlueprint;
+
+// Sets (or, with nullptr, clears) an environment variable for one scope and restores it after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
 
 TEST(RoomLink, PrefixIsThreeCapitalLetters) {
   const std::pair<const char*, const char*> cases[] = {
@@ -46,6 +72,8 @@ TEST(RoomLink, SuffixTakesFiveBitsAtATimeFromTheHash) {
 }
 
 TEST(RoomLink, InviteIsDerivedFromFingerprintAndTitle) {
+  const ScopedEnv hub("NIMBREL_HUB_URL", nullptr);
+  const ScopedEnv relay("NIMBREL_RELAY_URL", nullptr);
   const auto b = storeBlueprint();
   const auto invite = room::makeInvite("Tid", b);
   const auto fingerprint = NimbrelUGCShareCodec::encode(b).sha256Prefix;
@@ -67,11 +95,9 @@ TEST(RoomLink, InviteIsDerivedFromFingerprintAndTitle) {
 }
 
 TEST(RoomLink, UrlsFollowTheConfiguredEndpoints) {
-  ::setenv("NIMBREL_HUB_URL", "http://127.0.0.1:8123/", 1);
-  ::setenv("NIMBREL_RELAY_URL", "ws://127.0.0.1:8124", 1);
+  const ScopedEnv hub("NIMBREL_HUB_URL", "http://127.0.0.1:8123/");
+  const ScopedEnv relay("NIMBREL_RELAY_URL", "ws://127.0.0.1:8124");
   const auto invite = room::makeInvite("éé", storeBlueprint());
-  ::unsetenv("NIMBREL_HUB_URL");
-  ::unsetenv("NIMBREL_RELAY_URL");
   EXPECT_TRUE(invite.roomCode.starts_with("SSS-"));
   EXPECT_EQ(invite.previewURL, "http://127.0.0.1:8123/room/" + invite.roomCode);
   EXPECT_EQ(invite.relayWebSocketURL, "ws://127.0.0.1:8124/room/" + invite.roomCode);
