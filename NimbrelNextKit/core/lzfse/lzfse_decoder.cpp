@@ -1,5 +1,6 @@
 // Stream decoder: walks the blocks, checks every header field against the bytes that are
 // really there and against the caller's output limit before trusting it.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
