@@ -158,6 +158,9 @@ class StreamDecoder {
     const std::uint32_t raw = load32(at() + 4);
     const std::uint32_t payload = load32(at() + 8);
     if (payload > remaining() - kLzvnHeaderSize) return LzfseError::Truncated;
+    // No LZVN opcode yields more than 271 bytes for its 2 bytes, so a header that claims more
+    // is lying; refuse it before allocating for it.
+    if (std::uint64_t{raw} > std::uint64_t{payload} * 136) return LzfseError::Corrupt;
     if (auto e = reserveOutput(raw)) return e;
     if (!decodeLzvnPayload({at() + kLzvnHeaderSize, payload}, out_, produced_, raw))
       return LzfseError::Corrupt;
@@ -228,8 +231,9 @@ class StreamDecoder {
     if (payload > remaining() - headerSize) return LzfseError::Truncated;
     const bool hasLiterals = h.literals > 0;
     const bool hasMatches = h.matches > 0;
+    // Each triple emits at most the longest match besides its literals.
     if (h.literals > kLiteralsPerBlock || h.matches > kMatchesPerBlock ||
-        h.rawBytes > kMaxCompressedBlockOutput)
+        h.rawBytes > std::uint64_t{h.literals} + std::uint64_t{h.matches} * kMaxMValue)
       return LzfseError::Corrupt;
     for (auto s : h.literalState)
       if (s >= kLiteralStates) return LzfseError::Corrupt;

@@ -33,11 +33,6 @@ inline constexpr std::uint32_t kMaxLValue = 315;
 inline constexpr std::uint32_t kMaxMValue = 2359;
 inline constexpr std::uint32_t kMaxDValue = 262139;
 
-// Largest output one compressed block can describe: every literal plus the longest match for
-// every symbol. A header claiming more is corrupt.
-inline constexpr std::uint64_t kMaxCompressedBlockOutput =
-    std::uint64_t{kLiteralsPerBlock} + std::uint64_t{kMatchesPerBlock} * kMaxMValue;
-
 // Fixed sizes of the block headers as they sit in the stream.
 inline constexpr std::size_t kUncompressedHeaderSize = 8;  // magic, raw bytes
 inline constexpr std::size_t kLzvnHeaderSize = 12;         // magic, raw bytes, payload bytes

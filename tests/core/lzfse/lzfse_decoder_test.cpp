@@ -234,13 +234,14 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
     LzfseError error;
   };
   Bytes hugeStored = {'b', 'v', 'x', '-', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};
-  Bytes hugeLzvn = {'b', 'v',  'x', 'n',  0xFF, 0xFF, 0xFF, 0x7F, 9, 0, 0,
-                    0,   0xE1, 'a', 0x06, 0,    0,    0,    0,    0, 0, 0};
+  Bytes bigLzvn = {'b', 'v', 'x', 'n', 0xE8, 0x03, 0, 0, 9, 0, 0, 0, 0xE1, 'a', 0x06, 0, 0, 0, 0, 0, 0, 0};
+  Bytes lyingLzvn = bigLzvn;
+  lyingLzvn[6] = 0x10;  // a megabyte from nine payload bytes
   Bytes shortV2 = {'b', 'v', 'x', '2', 0, 1, 0, 0};
-  Bytes bigV2 = lzfseEncode(vector("replay_medium.bin"));
-  bigV2[4] = 0x00, bigV2[5] = 0x2D, bigV2[6] = 0x31, bigV2[7] = 0x01;  // 20,000,000 raw bytes
-  Bytes lyingV2 = bigV2;
-  lyingV2[7] = 0x7F;  // more than 10,000 matches could ever produce
+  const Bytes mediumV2 = lzfseEncode(vector("replay_medium.bin"));  // 23,296 bytes
+  Bytes lyingV2 = mediumV2;
+  lyingV2[4] = 0xFF, lyingV2[5] = 0xFF, lyingV2[6] = 0xFF,
+  lyingV2[7] = 0x00;  // more than its triples can make
   Bytes badHeaderSize = lzfseEncode(vector("replay_medium.bin"));
   badHeaderSize[24] = 8, badHeaderSize[25] = 0, badHeaderSize[26] = 0, badHeaderSize[27] = 0;
   const std::vector<Case> cases = {
@@ -248,10 +249,11 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
       {"not a stream", {'{', '"', 'a', '"', ':', '1', '}'}, 100, LzfseError::UnknownBlock},
       {"missing end marker", {'b', 'v', 'x', '-', 1, 0, 0, 0, 'a'}, 100, LzfseError::Truncated},
       {"stored count beyond the input", hugeStored, 1u << 30, LzfseError::Truncated},
-      {"lzvn count beyond the cap", hugeLzvn, 100, LzfseError::OutputTooLarge},
+      {"lzvn count beyond the cap", bigLzvn, 100, LzfseError::OutputTooLarge},
+      {"lzvn count beyond what its payload can make", lyingLzvn, 1u << 30, LzfseError::Corrupt},
       {"short v2 header", shortV2, 100, LzfseError::Truncated},
-      {"v2 raw count beyond the cap", bigV2, 1u << 20, LzfseError::OutputTooLarge},
-      {"v2 raw count beyond any block", lyingV2, std::size_t{1} << 40, LzfseError::Corrupt},
+      {"v2 raw count beyond the cap", mediumV2, 20000, LzfseError::OutputTooLarge},
+      {"v2 raw count beyond what its triples can make", lyingV2, std::size_t{1} << 40, LzfseError::Corrupt},
       {"v2 header smaller than its fixed part", badHeaderSize, 1u << 20, LzfseError::Corrupt},
   };
   for (const auto& c : cases) {
