@@ -53,19 +53,26 @@ void CraglineStore::step(float dt) {
   const float gz = std::cos(1.1f * t) * w * 0.4f;
 
   const Vec3f topAnchor{kTopAnchorX, 4.15f + 0.04f * std::sin(0.8f * t), kTopAnchorZ};
-  climbingRope_.step(topAnchor, kBelayStation, {gx, gz}, kGravity, stepDt);
 
   const float sway = belayLocked_ ? 0.06f : 0.24f;
   const float packY = std::clamp(haulHeightMeters_ - 1.25f, 1.15f, 3.5f);
   const float packX = 0.18f + sway * std::sin(1.3f * t);
+
+  // The ropes and the crate do not touch each other, so they may be stepped in any order; the
+  // two ropes go together, which lets their corrections overlap.
+  const std::array<nimbrel::VerletCableSolver::StepRequest, 2> ropes{
+      nimbrel::VerletCableSolver::StepRequest{
+          &climbingRope_, topAnchor, kBelayStation, {gx, gz}, kGravity, stepDt},
+      nimbrel::VerletCableSolver::StepRequest{
+          &haulRope_, kBelayStation, Vec3f{packX, packY, kPackZ}, {1.25f * gx, 1.25f * gz}, kGravity, stepDt},
+  };
+  nimbrel::VerletCableSolver::stepTogether(ropes);
 
   const std::array<CoopGrabHandle, 2> hands{
       CoopGrabHandle{1, {-0.2f, 0.3f, 0.0f}, kBelayStation, belayLocked_ ? 2800.0f : 1200.0f, true},
       CoopGrabHandle{2, {0.2f, 0.3f, 0.0f}, topAnchor, 2600.0f, true},
   };
   cargoBody_.step(hands, kCargoFloorY, {0.0f, 0.0f}, stepDt);
-
-  haulRope_.step(kBelayStation, Vec3f{packX, packY, kPackZ}, {1.25f * gx, 1.25f * gz}, kGravity, stepDt);
 
   emit simTimeChanged();
   emit cargoBodyChanged();

@@ -36,10 +36,31 @@ class VerletCableSolver {
   void step(const Vec3f& anchorTop, const std::optional<Vec3f>& payloadBottom, const Vec2f& currentXZ,
             float gravity, float dt);
 
+  // The arguments of one step() of one rope.
+  struct StepRequest {
+    VerletCableSolver* rope = nullptr;
+    Vec3f anchorTop;
+    std::optional<Vec3f> payloadBottom;
+    Vec2f currentXZ;
+    float gravity = 0.0f;
+    float dt = 0.0f;
+  };
+  // Steps several distinct ropes; each ends exactly, bit for bit, as its own step() would
+  // leave it. Their corrections interleave, so independent ropes cost little more than the
+  // longest one.
+  static void stepTogether(std::span<const StepRequest> requests);
+
   static constexpr int kRelaxationPasses = 6;
   static constexpr float kDamping = 0.982f;
 
  private:
+  // Integrates and pins; returns false when the rope was too short for the wavefront and has
+  // been relaxed completely already.
+  bool beginStep(const StepRequest& request);
+  // Tick s of the relaxation wavefront (see the source).
+  void relaxTick(std::size_t tick, bool pinnedBottom);
+  std::size_t relaxTicks() const;
+
   std::vector<Vec3f> nodes_;
   std::vector<Vec3f> prevNodes_;
   float segmentLengthM_ = 0.05f;

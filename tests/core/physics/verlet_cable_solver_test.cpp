@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace nimbrel {
@@ -159,6 +161,93 @@ TEST(VerletCableSolver, NonFiniteInputSpreadsWithoutCrashing) {
     // A finite input afterwards does not crash either; node 0 still lands on the anchor.
     rope.step({0, 4, 0}, std::nullopt, {0, 0}, kGravity, 0.016f);
     expectSameBits(rope.nodes()[0], {0, 4, 0});
+  }
+}
+
+// The relaxation written the plain way: six passes, each pinning the ends and then correcting
+// the segments top to bottom. The solver schedules the same corrections differently and must
+// land on the same bits.
+void referenceStep(std::vector<Vec3f>& nodes, std::vector<Vec3f>& prev, float rest, const Vec3f& anchor,
+                   const std::optional<Vec3f>& payload, const Vec2f& current, float gravity, float dt) {
+  const std::size_t n = nodes.size();
+  const float dt2 = dt * dt;
+  for (std::size_t i = 1; i < n; ++i) {
+    const Vec3f v = nodes[i] - prev[i];
+    prev[i] = nodes[i];
+    nodes[i] = nodes[i] + 0.982f * v + Vec3f{current.x * dt2, -gravity * dt2, current.y * dt2};
+  }
+  for (int pass = 0; pass < 6; ++pass) {
+    nodes[0] = anchor;
+    if (payload) nodes[n - 1] = *payload;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const Vec3f d = nodes[i + 1] - nodes[i];
+      const float len = std::max(length(d), 0.0001f);
+      const float c = (len - rest) / len;
+      if (i == 0) {
+        nodes[1] -= c * d;
+      } else if (payload && i == n - 2) {
+        nodes[n - 2] += c * d;
+      } else {
+        nodes[i] += (c / 2.0f) * d;
+        nodes[i + 1] -= (c / 2.0f) * d;
+      }
+    }
+  }
+}
+
+TEST(VerletCableSolver, MatchesThePassByPassRelaxationBitForBit) {
+  std::mt19937 rng(20260611);
+  std::uniform_real_distribution<float> coord(-3.0f, 3.0f);
+  auto randomPoint = [&] { return Vec3f{coord(rng), coord(rng), coord(rng)}; };
+  for (int trial = 0; trial < 200; ++trial) {
+    const int count = 2 + trial % 19;  // 2 to 20 nodes, also shorter than the solver builds
+    const bool pinned = trial % 3 != 0;
+    VerletCableSolver rope(count, randomPoint(), randomPoint());
+    std::vector<Vec3f> start;
+    for (int i = 0; i < count; ++i) start.push_back(randomPoint());  // tangled, far from rest
+    rope.setNodes(start);
+    std::vector<Vec3f> nodes = rope.nodes();
+    std::vector<Vec3f> prev(rope.prevNodes().begin(), rope.prevNodes().end());
+    for (int frame = 0; frame < 8; ++frame) {
+      const Vec3f anchor = randomPoint();
+      const std::optional<Vec3f> payload = pinned ? std::optional(randomPoint()) : std::nullopt;
+      const Vec2f current{coord(rng), coord(rng)};
+      const float dt = 0.004f + 0.01f * static_cast<float>(frame);
+      rope.step(anchor, payload, current, kGravity, dt);
+      referenceStep(nodes, prev, rope.segmentLengthM(), anchor, payload, current, kGravity, dt);
+      ASSERT_EQ(rope.nodes().size(), nodes.size());
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "trial " << trial << " frame " << frame << " node " << i);
+        expectSameBits(rope.nodes()[i], nodes[i]);
+        expectSameBits(rope.prevNodes()[i], prev[i]);
+      }
+    }
+  }
+}
+
+TEST(VerletCableSolver, SteppingRopesTogetherEqualsSteppingEachAlone) {
+  VerletCableSolver a(14, {0.85f, 4.18f, 0.72f}, {-0.42f, 2.25f, 0.85f});
+  VerletCableSolver b(10, {-0.42f, 2.25f, 0.85f}, {0.18f, 1.35f, 1.15f});
+  VerletCableSolver c(5, {0, 3, 0}, {1, 3, 0});
+  VerletCableSolver aloneA = a, aloneB = b, aloneC = c;
+  for (int frame = 1; frame <= 120; ++frame) {
+    const float t = static_cast<float>(frame) / 60.0f;
+    const Vec3f top{0.85f, 4.15f + 0.04f * std::sin(0.8f * t), 0.76f};
+    const Vec3f pack{0.18f + 0.06f * std::sin(1.3f * t), 1.4f, 1.18f};
+    const Vec2f wind{std::sin(1.6f * t), 0.4f * std::cos(1.1f * t)};
+    const std::array<VerletCableSolver::StepRequest, 3> requests{
+        VerletCableSolver::StepRequest{&a, top, Vec3f{-0.42f, 2.25f, 0.86f}, wind, kGravity, 1.0f / 60.0f},
+        VerletCableSolver::StepRequest{&b, {-0.42f, 2.25f, 0.86f}, pack, wind, kGravity, 1.0f / 60.0f},
+        VerletCableSolver::StepRequest{&c, {0, 3, 0}, std::nullopt, wind, kGravity, 1.0f / 60.0f}};
+    VerletCableSolver::stepTogether(requests);
+    aloneA.step(top, Vec3f{-0.42f, 2.25f, 0.86f}, wind, kGravity, 1.0f / 60.0f);
+    aloneB.step({-0.42f, 2.25f, 0.86f}, pack, wind, kGravity, 1.0f / 60.0f);
+    aloneC.step({0, 3, 0}, std::nullopt, wind, kGravity, 1.0f / 60.0f);
+  }
+  for (auto [together, alone] : {std::pair{&a, &aloneA}, std::pair{&b, &aloneB}, std::pair{&c, &aloneC}}) {
+    ASSERT_EQ(together->nodes().size(), alone->nodes().size());
+    for (std::size_t i = 0; i < alone->nodes().size(); ++i)
+      expectSameBits(together->nodes()[i], alone->nodes()[i]);
   }
 }
 
