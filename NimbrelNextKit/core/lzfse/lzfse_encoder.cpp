@@ -286,7 +286,7 @@ class MatchFinder {
   // Tables sized for `inputSize` bytes: small inputs get small tables, so a few kilobytes do
   // not pay for clearing megabytes.
   explicit MatchFinder(std::size_t inputSize)
-      : hashBits_(std::clamp(static_cast<int>(std::bit_width(inputSize)), 10, kMaxHashBits)),
+      : hashBits_(std::clamp(static_cast<int>(std::bit_width(inputSize)) - 2, 10, kMaxHashBits)),
         head_(std::size_t{1} << hashBits_, -1),
         chain_(std::min(kWindow, std::bit_ceil(std::max<std::size_t>(inputSize, 1))), -1),
         chainMask_(chain_.size() - 1) {}
