@@ -84,6 +84,7 @@ TEST(RoomLink, InviteIsDerivedFromFingerprintAndTitle) {
   EXPECT_TRUE(invite.previewURL.starts_with("https://"));
   EXPECT_TRUE(invite.relayWebSocketURL.starts_with("wss://"));
   EXPECT_EQ(room::makeInvite("tidewatch", b), invite);
+  EXPECT_EQ(invite.roomCode, "TID-SCN") << "pinned: the same blueprint must keep its room on every device";
 
   std::set<std::string> suffixes;
   for (int i = 0; i < 40; ++i) {

@@ -35,6 +35,7 @@ TEST(ShareCodec, StoreBlueprintEncodesToAVerifiedCode) {
   const auto package = codec::encode(storeBlueprint());
   const std::string fingerprint = package.sha256Prefix;
   EXPECT_EQ(fingerprint, codec::fingerprint(kStoreBlueprintJson));
+  EXPECT_EQ(fingerprint, "904BA16F") << "pinned: codes already shared carry this fingerprint";
   EXPECT_EQ(fingerprint.size(), 8u);
   EXPECT_EQ(fingerprint.find_first_not_of("0123456789ABCDEF"), std::string::npos);
   EXPECT_EQ(toLowerHex(sha256(kStoreBlueprintJson)).substr(0, 8), [&] {
