@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <nlohmann/json.hpp>
 
 #include "cragline_store.h"
@@ -16,6 +17,10 @@ struct CommandRun {
 
 CommandRun simulate(const QStringList& args) {
   QProcess process;
+  // The haul banner groups digits the way the user's locale does; pin it.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+  process.setProcessEnvironment(env);
   process.start(QStringLiteral(NIMBREL_KIT_EXE), QStringList{QStringLiteral("simulate")} + args);
   process.waitForFinished(60000);
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
