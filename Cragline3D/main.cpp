@@ -63,7 +63,9 @@ int main(int argc, char* argv[]) {
       QStringLiteral("benchmark"),
       QStringLiteral("Measure start-up time and frame rate for <seconds>, print JSON, exit."),
       QStringLiteral("seconds"));
-  parser.addOptions({screenshotOption, framesOption, benchmarkOption});
+  const QCommandLineOption sizeOption(
+      QStringLiteral("size"), QStringLiteral("Window size, for example 960x680."), QStringLiteral("WxH"));
+  parser.addOptions({screenshotOption, framesOption, benchmarkOption, sizeOption});
   parser.process(app);
 
   bool ok = false;
@@ -81,6 +83,17 @@ int main(int argc, char* argv[]) {
     }
   }
 
+  QSize size;
+  if (parser.isSet(sizeOption)) {
+    const QStringList parts = parser.value(sizeOption).split(u'x');
+    bool wOk = false, hOk = false;
+    if (parts.size() == 2) size = QSize(parts[0].toInt(&wOk), parts[1].toInt(&hOk));
+    if (!wOk || !hOk || size.width() < 960 || size.height() < 680 || size.width() > 7680 ||
+        size.height() > 4320) {
+      return fail(QStringLiteral("--size takes WxH from 960x680 to 7680x4320"));
+    }
+  }
+
   const cragline::DetectedRenderProfile& detected = cragline::detectedRenderProfile();
   std::printf("%s\n",
               cragline::describeRenderProfile(detected.profile, detected.glRenderer.toStdString()).c_str());
@@ -94,6 +107,7 @@ int main(int argc, char* argv[]) {
   auto* window =
       engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
   if (!window) return fail(QStringLiteral("the game window could not be created"));
+  if (size.isValid()) window->resize(size);
   auto* coordinator = window->findChild<cragline::CraglineSceneCoordinator*>();
   if (!coordinator) return fail(QStringLiteral("the scene view is missing from the window"));
 

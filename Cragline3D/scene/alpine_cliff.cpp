@@ -1,17 +1,22 @@
 #include "scene/alpine_cliff.h"
 
+#include <QtQuick3D/private/qquick3dmaterial_p.h>
+#include <QtQuick3D/private/qquick3dmodel_p.h>
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dprincipledmaterial_p.h>
 
 #include <cmath>
 
 #include "core/realism/procedural_weathering_baker.h"
+#include "platform/realism/scene_kit_realism_quick3d.h"
 #include "scene/cliff_face_mesh.h"
 #include "scene/scene_parts.h"
 
 namespace cragline {
 
 namespace {
+
+constexpr int kRockTextureSize = 128;
 
 // A far peak: a cone-like spire with a ragged outline, snow above `snowLine` (metres of its height).
 MeshData distantPeak(float height, float radius, std::uint32_t seed) {
@@ -46,13 +51,14 @@ MeshData distantPeak(float height, float radius, std::uint32_t seed) {
 
 }  // namespace
 
-void buildCliffSubstitute(QQuick3DNode* parent) {
-  auto* granite = makePbrMaterial(parent, QColor::fromRgbF(0.5f, 0.47f, 0.45f), 0.88f, 0.02f);
+void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine) {
+  auto* granite = qobject_cast<QQuick3DMaterial*>(nimbrel::NimbrelSceneKitRealism::makeWeatheredMaterial(
+      engine, nimbrel::WeatheringMaterialPreset::pouredConcrete, kRockTextureSize, parent));
   makeMeshModel(parent, makeCliffFace(CliffFaceSpec{}, &nimbrel::ProceduralWeatheringBaker::valueNoise),
                 granite);
 
   // Distant peaks in hazy blue-grey, far behind and to the sides of the pitch.
-  auto* haze = makePbrMaterial(parent, QColor::fromRgbF(0.62f, 0.7f, 0.84f), 0.95f);
+  auto* haze = makePbrMaterial(parent, QColor::fromRgbF(0.72f, 0.8f, 0.92f), 0.95f);
   struct Peak {
     float x, z, height, radius;
   };
@@ -63,7 +69,10 @@ void buildCliffSubstitute(QQuick3DNode* parent) {
                         {7.0f, -75.0f, 24.0f, 15.0f}};
   std::uint32_t seed = 91;
   for (const Peak& p : peaks) {
-    makeMeshModel(parent, distantPeak(p.height, p.radius, seed++), haze, {p.x, -4.0f, p.z});
+    QQuick3DModel* peak =
+        makeMeshModel(parent, distantPeak(p.height, p.radius, seed++), haze, {p.x, -6.0f, p.z});
+    peak->setCastsShadows(false);
+    peak->setReceivesShadows(false);
   }
 }
 

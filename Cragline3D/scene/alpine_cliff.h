@@ -2,10 +2,12 @@
 // and a ring of distant peaks standing out of the cloud sea.
 #pragma once
 
+class QQmlEngine;
 class QQuick3DNode;
 
 namespace cragline {
 
-void buildCliffSubstitute(QQuick3DNode* parent);
+// The face wears the kit's weathered concrete-grey rock material, made with `engine`.
+void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine);
 
 }  // namespace cragline

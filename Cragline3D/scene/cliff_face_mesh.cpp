@@ -61,8 +61,17 @@ float cliffSurfaceZ(float x, float y, CliffNoise noise, std::uint32_t seed) {
   const float mid = 0.45f * fbm(noise, x * 1.4f, y * 1.1f, 16, seed + 31u);
   // Granite breaks in steps: quantise part of the relief into near-horizontal ledges.
   const float strata = 0.18f * std::sin(y * 3.1f + 2.0f * fbm(noise, x, y, 8, seed + 57u));
-  const float fine = 0.07f * fbm(noise, x * 5.0f, y * 5.0f, 32, seed + 77u);
-  float z = 0.78f + (1.0f - 0.8f * route) * (big + mid + strata) + fine;
+  // Granite weathers into blocks: part of the relief is stepped into flat facets with
+  // crisp edges, and sharp vertical joints cut the face.
+  const float blockField = 2.2f * (big + mid);
+  const float blockStep =
+      std::floor(blockField) + smoothstep(0.72f, 1.0f, blockField - std::floor(blockField));
+  const float blocks = 0.32f * blockStep;
+  const float jointNoise = noiseAt(noise, x * 2.2f, y * 0.35f, 16, seed + 91u) + 0.5f;
+  const float ridge = 1.0f - std::fabs(2.0f * jointNoise - 1.0f);
+  const float joints = 0.22f * ridge * ridge * ridge * ridge;
+  const float fine = 0.09f * fbm(noise, x * 4.0f, y * 4.0f, 32, seed + 77u);
+  float z = 0.78f + (1.0f - 0.8f * route) * (0.55f * (big + mid) + blocks + strata - joints) + fine;
   // A belay ledge under the second climber.
   z += 0.42f * smoothstep(1.45f, 1.2f, y) * smoothstep(-1.5f, -1.15f, x) * smoothstep(0.05f, -0.25f, x) *
        smoothstep(0.5f, 0.9f, y);
@@ -99,8 +108,8 @@ MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise) {
       Vec3f n = nimbrel::cross(du, dv);
       const float len = nimbrel::length(n);
       v.normal = len > 1e-12f ? n / len : Vec3f{0.0f, 0.0f, 1.0f};
-      v.u = v.position.x * 0.5f;
-      v.v = v.position.y * 0.5f;
+      v.u = v.position.x * 2.0f;
+      v.v = v.position.y * 2.0f;
       mesh.vertices.push_back(v);
     }
   }

@@ -26,7 +26,8 @@ float cliffRidgeHeight(float x, CliffNoise noise, std::uint32_t seed);
 // Depth of the rock surface (local z) at local (x, y).
 float cliffSurfaceZ(float x, float y, CliffNoise noise, std::uint32_t seed);
 
-// The face as a triangle grid with smooth normals and texture coordinates in metres / 2.
+// The face as a triangle grid with smooth normals and texture coordinates of two repeats per metre (fine
+// granite grain).
 MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise);
 
 }  // namespace cragline

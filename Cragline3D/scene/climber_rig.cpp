@@ -69,8 +69,8 @@ ClimberPose leadClimberPose() {
   p.neck = deg(-28, 12, 0);  // looking up the pitch
   p.rightShoulder = deg(-160, 0, 14);
   p.rightElbow = deg(-18, 0, 0);
-  p.leftShoulder = deg(-70, 0, -30);
-  p.leftElbow = deg(-70, 0, 0);
+  p.leftShoulder = deg(-30, 0, -28);
+  p.leftElbow = deg(-55, 0, 0);
   p.leftHip = deg(-62, 0, -14);
   p.leftKnee = deg(92, 0, 0);
   p.rightHip = deg(-12, 0, 22);

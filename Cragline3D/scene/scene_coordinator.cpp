@@ -8,13 +8,18 @@
 #include <QtQuick3D/private/qquick3dsceneenvironment_p.h>
 #include <QtQuick3D/private/qquick3dviewport_p.h>
 
+#include <QQmlEngine>
 #include <QQuaternion>
 #include <QQuickWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "core/realism/weathering_material_preset.h"
 #include "cragline_store.h"
+#include "platform/realism/quick3d_object_factory.h"
+#include "platform/realism/scene_kit_realism_quick3d.h"
+#include "platform/realism/voronoi_fracture_controller.h"
 #include "scene/alpine_cliff.h"
 #include "scene/cliff_face_mesh.h"
 #include "scene/climber_rig.h"
@@ -49,30 +54,60 @@ QQuick3DModel* addShapeModel(QQuick3DNode* parent, QQuick3DGeometry* geometry, Q
 
 }  // namespace
 
-struct CraglineSceneCoordinator::Debris {};
+// The rock debris and the engine its Quick 3D objects come from.
+struct CraglineSceneCoordinator::Debris {
+  explicit Debris(QQmlEngine& engine) : fracture(engine) {}
+  nimbrel::VoronoiFractureController fracture;
+};
+
+QQmlEngine& CraglineSceneCoordinator::engine() {
+  if (QQmlEngine* owner = qmlEngine(view_)) return *owner;
+  // A view made outside QML (benchmarks) still needs an engine to create kit objects.
+  if (!ownEngine_) ownEngine_ = std::make_unique<QQmlEngine>();
+  return *ownEngine_;
+}
 
 void CraglineSceneCoordinator::attachBounceLight(QQuick3DNode* root) {
-  (void)root;
+  nimbrel::NimbrelSceneKitRealism::attachNeuralRadianceBounceLight(
+      engine(), root, {4.0f, 6.0f, 6.0f}, {0.95f, 0.76f, 0.54f}, {0.42f, 0.66f, 0.94f}, 190.0);
 }
+
 void CraglineSceneCoordinator::buildDebris(QQuick3DNode* root) {
-  (void)root;
+  debris_ = std::make_unique<Debris>(engine());
+  nimbrel::quick3d::attach(debris_->fracture.rootNode(), root);
+  debris_->fracture.burstFracture({0.4f, 5.1f, 0.95f}, nimbrel::WeatheringMaterialPreset::pouredConcrete, 5,
+                                  0.35f);
 }
+
 void CraglineSceneCoordinator::stepDebris(float dt) {
-  (void)dt;
+  if (debris_) debris_->fracture.step(dt);
 }
-void CraglineSceneCoordinator::rockfallBurst() {}
+
+void CraglineSceneCoordinator::rockfallBurst() {
+  if (!debris_) return;
+  debris_->fracture.clear();
+  debris_->fracture.burstFracture({0.3f, 5.2f, 0.95f}, nimbrel::WeatheringMaterialPreset::pouredConcrete, 8,
+                                  -0.4f);
+}
+
 int CraglineSceneCoordinator::debrisShardCount() const {
-  return 0;
+  return debris_ ? static_cast<int>(debris_->fracture.activeShardCount()) : 0;
 }
-QQuick3DNode* CraglineSceneCoordinator::debrisRootNode() const {
-  return nullptr;
+
+QQuick3DObject* CraglineSceneCoordinator::debrisRootNode() const {
+  return debris_ ? debris_->fracture.rootNode() : nullptr;
+}
+
+const nimbrel::VoronoiFractureController* CraglineSceneCoordinator::fracture() const {
+  return debris_ ? &debris_->fracture : nullptr;
 }
 
 CraglineSceneCoordinator::CraglineSceneCoordinator(QObject* parent) : QObject(parent) {}
 
 CraglineSceneCoordinator::~CraglineSceneCoordinator() {
   QObject::disconnect(frameConnection_);
-  delete debris_;
+  // Shards and their material live in the scene; the controller goes before the scene does.
+  debris_.reset();
 }
 
 QQuickItem* CraglineSceneCoordinator::view() const {
@@ -102,6 +137,8 @@ void CraglineSceneCoordinator::setStore(QObject* store) {
 void CraglineSceneCoordinator::setRunning(bool running) {
   if (running == running_) return;
   running_ = running;
+  // An idle window renders nothing, so ask for the frame that restarts the loop.
+  if (running_ && view_ && view_->window()) view_->window()->update();
   emit runningChanged();
 }
 
@@ -263,10 +300,21 @@ void CraglineSceneCoordinator::buildScene() {
   // Bounce light.
   attachBounceLight(root);
 
+  // Sky fill: Quick 3D has no hemispheric ambient, so the cool light the open sky pours onto
+  // everything from above comes from a soft, shadowless light in the sky colour.
+  auto* skyFill = new QQuick3DDirectionalLight;
+  adopt(root, skyFill);
+  skyFill->setObjectName(QStringLiteral("craglineSkyFill"));
+  skyFill->setColor(QColor::fromRgbF(0.42f, 0.66f, 0.94f, 1.0f));
+  skyFill->setBrightness(0.5f);
+  skyFill->setCastsShadow(false);
+  skyFill->setPosition(QVector3D(-2.0f, 12.0f, 6.0f));
+  lookAt(skyFill, QVector3D(0.0f, 0.0f, 0.0f));
+
   // Cliff.
   QQuick3DNode* cliff = makeNode(root, {0.0f, 0.0f, -0.3f});
   loadFabAssetOr(cliff, QStringLiteral("fab_cg_alpine_cliff"),
-                 [](QQuick3DNode* into) { buildCliffSubstitute(into); });
+                 [this](QQuick3DNode* into) { buildCliffSubstitute(into, engine()); });
 
   // Climbers: two independent loads of the rig.
   QQuick3DNode* lead = makeNode(root, {0.85f, 3.95f, 0.72f}, {0.0f, kPi, 0.0f});
@@ -345,6 +393,7 @@ void CraglineSceneCoordinator::buildScene() {
     QQuick3DModel* puff =
         addShapeModel(cloudSeaNode_, puffGeometry[static_cast<std::size_t>(i % 3)], cloudMaterial, at);
     puff->setScale(QVector3D(2.2f, 0.52f, 1.5f));
+    puff->setCastsShadows(false);
   }
   cloudSeaNode_->setParentItem(root);
 

@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,7 +22,13 @@
 #include "scene/rope_link_math.h"
 
 class QQuickItem;
+class QQmlEngine;
 class QQuick3DNode;
+class QQuick3DObject;
+
+namespace nimbrel {
+class VoronoiFractureController;
+}
 class QQuick3DViewport;
 
 namespace cragline {
@@ -79,7 +86,8 @@ class CraglineSceneCoordinator : public QObject, public QQmlParserStatus {
   const FrameClock& clock() const { return clock_; }
   QQuick3DNode* crateNode() const { return crateNode_; }
   QQuick3DNode* cloudSeaNode() const { return cloudSeaNode_; }
-  QQuick3DNode* debrisRootNode() const;
+  QQuick3DObject* debrisRootNode() const;
+  const nimbrel::VoronoiFractureController* fracture() const;
   std::span<QQuick3DNode* const> mainRopeLinks() const { return mainRopeLinks_; }
   std::span<QQuick3DNode* const> haulRopeLinks() const { return haulRopeLinks_; }
   std::int64_t lastRockfallCount() const { return lastRockfallCount_; }
@@ -131,8 +139,11 @@ class CraglineSceneCoordinator : public QObject, public QQmlParserStatus {
   FrameClock clock_;
   int frameCount_ = 0;
   QMetaObject::Connection frameConnection_;
+  QQmlEngine& engine();
+
   struct Debris;
-  Debris* debris_ = nullptr;
+  std::unique_ptr<Debris> debris_;
+  std::unique_ptr<QQmlEngine> ownEngine_;
 };
 
 }  // namespace cragline

@@ -38,16 +38,13 @@ void applySunShadowQuality(QQuick3DDirectionalLight* sun, const RenderProfile& p
                            : size >= 512  ? Light::QSSGShadowMapQuality::ShadowMapQualityMedium
                                           : Light::QSSGShadowMapQuality::ShadowMapQualityLow);
   // The scene is in metres, so the shadow camera's range and bias are metres too.
-  sun->setShadowMapFar(60.0f);
+  sun->setShadowMapFar(40.0f);
   sun->setShadowBias(0.02f);
   sun->setShadowFactor(68.0f);
   sun->setShadowFilter(softness * 2.0f);
 }
 
 float sunBrightness(float intensity) {
-  return intensity / 1000.0f * 1.9f;
-}
-float ambientBrightness(float intensity) {
   return intensity / 1000.0f;
 }
 

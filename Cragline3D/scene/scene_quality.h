@@ -27,9 +27,8 @@ void applyEnvironmentQuality(QQuick3DSceneEnvironment* environment, const Render
 // Shadow map size from the profile; `softness` is the shadow radius in the original's units.
 void applySunShadowQuality(QQuick3DDirectionalLight* sun, const RenderProfile& profile, float softness);
 
-// Physically based light intensities (about 1000 for a clear-sky sun) as Qt Quick 3D
-// brightness factors.
+// A physically based light intensity (1000 for full strength) as a Qt Quick 3D brightness;
+// the kit maps its ambient bounce the same way.
 float sunBrightness(float intensity);
-float ambientBrightness(float intensity);
 
 }  // namespace cragline

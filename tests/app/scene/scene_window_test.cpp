@@ -1,0 +1,210 @@
+#include <QtQuick3D/private/qquick3dmodel_p.h>
+#include <QtQuick3D/private/qquick3dnode_p.h>
+#include <QtQuick3D/private/qquick3dviewport_p.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/realism/voronoi_fracture_controller.h"
+#include "scene_window_fixture.h"
+
+Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
+
+namespace cragline {
+namespace {
+
+using testing::SceneWindow;
+
+QVector3D toQt(const nimbrel::Vec3f& v) {
+  return {v.x, v.y, v.z};
+}
+
+void expectNear(const QVector3D& a, const QVector3D& b, float tol = 1e-5f) {
+  EXPECT_NEAR(a.x(), b.x(), tol);
+  EXPECT_NEAR(a.y(), b.y(), tol);
+  EXPECT_NEAR(a.z(), b.z(), tol);
+}
+
+// Best match to `want` among the pixels of a small square around `at`.
+int closestDistance(const QImage& image, QPoint at, QColor want, int radius = 3) {
+  int best = 1 << 30;
+  for (int dy = -radius; dy <= radius; ++dy) {
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const QPoint p = at + QPoint(dx, dy);
+      if (!image.rect().contains(p)) continue;
+      const QColor c = image.pixelColor(p);
+      best = std::min(best, std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                                std::abs(c.blue() - want.blue()));
+    }
+  }
+  return best;
+}
+
+class SceneWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(scene.open()); }
+  SceneWindow scene;
+};
+
+TEST_F(SceneWindowTest, BuildsTheSceneContentWithSharedMaterials) {
+  CraglineSceneCoordinator& c = *scene.coordinator;
+  ASSERT_EQ(c.mainRopeLinks().size(), 13u);
+  ASSERT_EQ(c.haulRopeLinks().size(), 9u);
+  QQuick3DMaterial* ropeMaterial = nullptr;
+  for (auto links : {c.mainRopeLinks(), c.haulRopeLinks()}) {
+    for (QQuick3DNode* node : links) {
+      auto* model = qobject_cast<QQuick3DModel*>(node);
+      ASSERT_TRUE(model);
+      auto materials = model->materials();
+      ASSERT_EQ(materials.count(&materials), 1);
+      if (!ropeMaterial) ropeMaterial = materials.at(&materials, 0);
+      EXPECT_EQ(materials.at(&materials, 0), ropeMaterial);
+    }
+  }
+  const QList<QQuick3DObject*> puffs = c.cloudSeaNode()->childItems();
+  ASSERT_EQ(puffs.size(), 16);
+  auto first = qobject_cast<QQuick3DModel*>(puffs.front())->materials();
+  for (QQuick3DObject* puff : puffs) {
+    auto materials = qobject_cast<QQuick3DModel*>(puff)->materials();
+    EXPECT_EQ(materials.at(&materials, 0), first.at(&first, 0));
+  }
+  // One bounce light, the debris root, and the opening burst of five shards.
+  QQuick3DNode* root = qobject_cast<QQuick3DViewport*>(scene.view3D)->scene();
+  int bounce = 0;
+  for (QQuick3DObject* child : root->childItems())
+    bounce += child->objectName() == "nmNeuralBounceGI" ? 1 : 0;
+  EXPECT_EQ(bounce, 1);
+  ASSERT_TRUE(c.debrisRootNode());
+  EXPECT_EQ(c.debrisRootNode()->objectName(), "nmVoronoiFractureRoot");
+  EXPECT_EQ(c.debrisRootNode()->parentItem(), root);
+  EXPECT_EQ(c.debrisShardCount(), 5);
+}
+
+TEST_F(SceneWindowTest, FrameStepFollowsTheRendererTime) {
+  CraglineStore& store = *scene.store;
+  const float* age = &scene.coordinator->fracture()->debris().shards().front().age;
+  struct Frame {
+    double time;
+    float dt;
+  };
+  // First frame 1/60 whatever the time; 10 ms later 0.01; 0.2 s later clamped to 0.033.
+  for (const Frame f : {Frame{5000.0, 1.0f / 60.0f}, Frame{5000.01, 0.01f}, Frame{5000.21, 0.033f}}) {
+    SCOPED_TRACE(f.time);
+    const float simBefore = store.simTime();
+    const float ageBefore = *age;
+    scene.coordinator->advanceFrame(f.time);
+    EXPECT_NEAR(store.simTime() - simBefore, f.dt, 1e-5f);
+    EXPECT_NEAR(*age - ageBefore, f.dt, 1e-6f);
+  }
+  EXPECT_EQ(scene.coordinator->frameCount(), 3);
+}
+
+TEST_F(SceneWindowTest, SyncCopiesRopesCrateAndCloudsOntoTheNodes) {
+  scene.frames(5);
+  const auto& climbing = scene.store->climbingRope().nodes();
+  const auto& haul = scene.store->haulRope().nodes();
+  ASSERT_EQ(climbing.size(), 14u);
+  for (std::size_t i = 0; i < 13; ++i) {
+    SCOPED_TRACE(i);
+    QQuick3DNode* link = scene.coordinator->mainRopeLinks()[i];
+    expectNear(link->position(), toQt((climbing[i] + climbing[i + 1]) / 2.0f));
+    EXPECT_NEAR(link->scale().y(), std::max(nimbrel::length(climbing[i + 1] - climbing[i]), 0.01f), 1e-5f);
+    // The link's axis runs along the rope segment.
+    const QVector3D axis = link->rotation().rotatedVector(QVector3D(0, 1, 0));
+    expectNear(axis, toQt((climbing[i + 1] - climbing[i]) / nimbrel::length(climbing[i + 1] - climbing[i])),
+               1e-4f);
+  }
+  const float t = scene.store->simTime();
+  expectNear(scene.coordinator->crateNode()->position(), toQt(haul.back()) - QVector3D(0, 0.25f, 0));
+  expectNear(scene.coordinator->crateNode()->eulerRotation(),
+             QVector3D(0, 0.18f * std::sin(1.1f * t), 0.12f * std::cos(1.4f * t)) * 57.29578f, 1e-3f);
+  expectNear(scene.coordinator->cloudSeaNode()->position(), QVector3D(1.2f * std::sin(0.18f * t), 0, 0));
+}
+
+TEST_F(SceneWindowTest, ScreenshotShowsRopeCloudsAndSky) {
+  scene.frames(30);
+  const QImage image = scene.grab();
+  ASSERT_FALSE(image.isNull());
+  ASSERT_EQ(image.size(), QSize(960, 680));
+  // Sky: the scene background (0.3, 0.48, 0.74) in the top-left corner.
+  EXPECT_LE(closestDistance(image, {12, 12}, QColor::fromRgbF(0.3f, 0.48f, 0.74f), 0), 9);
+  // Rope: the glowing amber links, at the middle of each rope.
+  for (QQuick3DNode* link : {scene.coordinator->mainRopeLinks()[6], scene.coordinator->haulRopeLinks()[3]}) {
+    const QPoint at = scene.project(link->scenePosition());
+    SCOPED_TRACE(::testing::Message() << "rope pixel " << at.x() << "," << at.y());
+    bool amber = false;
+    for (int dy = -2; dy <= 2 && !amber; ++dy) {
+      for (int dx = -2; dx <= 2 && !amber; ++dx) {
+        const QColor c = image.pixelColor(at + QPoint(dx, dy));
+        amber =
+            c.red() > 200 && c.green() > 130 && c.blue() < 120 && c.red() > c.green() && c.green() > c.blue();
+      }
+    }
+    EXPECT_TRUE(amber);
+  }
+  // Clouds: pale, nearly neutral puffs below the pitch. Some puffs sit behind the cliff or
+  // outside the frame; most of those on screen must show cloud colour at their tops.
+  int onScreen = 0, cloudy = 0;
+  for (QQuick3DObject* puff : scene.coordinator->cloudSeaNode()->childItems()) {
+    const QPoint at =
+        scene.project(qobject_cast<QQuick3DNode*>(puff)->scenePosition() + QVector3D(0, 0.5f, 0));
+    if (!image.rect().adjusted(4, 4, -4, -4).contains(at)) continue;
+    ++onScreen;
+    const QColor c = image.pixelColor(at);
+    const int lo = std::min({c.red(), c.green(), c.blue()}), hi = std::max({c.red(), c.green(), c.blue()});
+    cloudy += lo > 150 && hi - lo < 70;
+  }
+  EXPECT_GE(onScreen, 4);
+  EXPECT_GE(cloudy * 2, onScreen);
+}
+
+TEST_F(SceneWindowTest, GustThrowsOneRockfallBurst) {
+  // Let the opening burst fall and freeze first.
+  scene.frames(200);
+  const QImage before = scene.grab();
+  EXPECT_EQ(scene.coordinator->debrisShardCount(), 5);
+
+  scene.store->triggerAlpineGustAndRockfall();
+  scene.frame();
+  EXPECT_EQ(scene.coordinator->lastRockfallCount(), 1);
+  ASSERT_EQ(scene.coordinator->debrisShardCount(), 8);
+  const auto& shards = scene.coordinator->fracture()->debris().shards();
+  for (const nimbrel::FractureShard& s : shards) {
+    EXPECT_NEAR(std::hypot(s.position.x - 0.3f, s.position.z - 0.95f), 0.35f, 0.1f);
+    EXPECT_EQ(s.floorY, -0.4f);
+  }
+  scene.frames(6);
+  const QImage after = scene.grab();
+  int visible = 0;
+  for (const nimbrel::FractureShard& s : shards) {
+    const QPoint at = scene.project(toQt(s.position));
+    const QColor a = before.pixelColor(at), b = after.pixelColor(at);
+    visible +=
+        std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 40;
+  }
+  EXPECT_GE(visible, 6) << "shards on screen after the gust";
+
+  // No further rockfall, no further burst.
+  scene.frames(30);
+  EXPECT_EQ(scene.coordinator->debrisShardCount(), 8);
+  // Several counts between two frames give one burst.
+  scene.store->triggerAlpineGustAndRockfall();
+  scene.store->triggerAlpineGustAndRockfall();
+  scene.frame();
+  EXPECT_EQ(scene.coordinator->lastRockfallCount(), 3);
+  EXPECT_EQ(scene.coordinator->debrisShardCount(), 8);
+}
+
+TEST_F(SceneWindowTest, RendererFramesDriveTheLoopWhenRunning) {
+  scene.coordinator->setRunning(true);
+  QElapsedTimer waited;
+  waited.start();
+  while (scene.coordinator->frameCount() < 5 && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  EXPECT_GE(scene.coordinator->frameCount(), 5);
+  EXPECT_GT(scene.store->simTime(), 0.4f);
+}
+
+}  // namespace
+}  // namespace cragline
