@@ -235,15 +235,26 @@ TEST_F(PortfolioGraph, KilledRecorderLeavesAReadableProfile) {
       NimbrelPortfolioGraph graph(std::nullopt, PortfolioStores::standard(), false);
       for (;;) graph.recordVoiceCommand(NimbrelAppID::tidewatch);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(60 + 37 * round));
+    // Kill it at a different point of its save loop each round, once it has saved at least once.
+    const auto count = [] {
+      const auto bytes = PortfolioStores::standard().local.read(kKey);
+      const auto profile = bytes ? NimbrelStudioProfile::decodeJSON(*bytes) : std::nullopt;
+      return profile ? profile->voiceCommandsExecuted : 0;
+    };
+    const auto reached = count() + 1;
+    EXPECT_TRUE(eventually([&] { return count() >= reached; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 + 11 * round));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     const auto stores = PortfolioStores::standard();
     const auto local = stored(stores.local);
-    const auto cloud = stored(stores.cloud);
     EXPECT_GT(local.voiceCommandsExecuted, 0);
-    // The shared copy may lag the local one by the save that was cut short, never more.
-    EXPECT_LE(local.voiceCommandsExecuted - cloud.voiceCommandsExecuted, 1);
+    // The shared copy may lag the local one by the save that was cut short (even be missing after
+    // the very first save), never more, and is never a broken copy.
+    const auto cloudBytes = stores.cloud.read(kKey);
+    const auto cloud = cloudBytes ? NimbrelStudioProfile::decodeJSON(*cloudBytes) : std::nullopt;
+    EXPECT_TRUE(!cloudBytes || cloud) << *cloudBytes;
+    EXPECT_LE(local.voiceCommandsExecuted - (cloud ? cloud->voiceCommandsExecuted : 0), 1);
   }
   // The next writer continues from the highest count either store held.
   NimbrelPortfolioGraph graph(std::nullopt, PortfolioStores::standard(), false);
