@@ -5,9 +5,16 @@
 #include <array>
 #include <cmath>
 
+#include "core/portfolio/nimbrel_app_id.h"
+#include "platform/foley/nimbrel_sound_fab3_foley.h"
+#include "platform/portfolio/nimbrel_cloud_workspace_sync.h"
+
 namespace cragline {
 
 using nimbrel::CoopGrabHandle;
+using nimbrel::NimbrelHapticSignature;
+using nimbrel::SoundFab3FoleyCue;
+using nimbrel::SoundFabAcousticSpace;
 using nimbrel::Vec2f;
 using nimbrel::Vec3f;
 
@@ -82,6 +89,7 @@ void CraglineStore::step(float dt) {
 
 void CraglineStore::toggleBelayLock() {
   setBelayLocked(!belayLocked_);
+  foley().play(SoundFab3FoleyCue::softCloseLatch, NimbrelHapticSignature::heavyLatch);
   setStatusBanner(belayLocked_ ? QStringLiteral("Belay Brake Locked · Rope Tension Nominal")
                                : QStringLiteral("Belay Slack — Paying Out Lead Rope"));
 }
@@ -91,11 +99,14 @@ void CraglineStore::placePiton() {
   emit pitonCountChanged();
   altitudeMeters_ += 35;
   emit altitudeMetersChanged();
+  foley().setAcousticSpace(SoundFabAcousticSpace::outdoorOpen);
+  foley().play(SoundFab3FoleyCue::softCloseLatch, NimbrelHapticSignature::heavyLatch);
   setStatusBanner(QStringLiteral("Titanium Piton #%1 Anchored · %2 m").arg(pitonCount_).arg(altitudeMeters_));
 }
 
 void CraglineStore::haulExpeditionPack() {
   setHaulHeightMeters(std::min(haulHeightMeters_ + 0.45f, kMaxHaulHeightMeters));
+  foley().play(SoundFab3FoleyCue::steelHawserCreak, NimbrelHapticSignature::softClick);
   setStatusBanner(QStringLiteral("Hauling $") + QLocale().toString(cargoBody_.currentValueUSD) +
                   QStringLiteral(" Expedition Pack Up Pitch!"));
 }
@@ -104,8 +115,81 @@ void CraglineStore::triggerAlpineGustAndRockfall() {
   setWindKnots(windKnots_ > 38.0 ? 22.0 : 48.0);
   rockfallCounter_ += 1;
   emit rockfallCounterChanged();
+  foley().play(SoundFab3FoleyCue::steelHawserCreak, NimbrelHapticSignature::rumbleImpact);
   setStatusBanner(windKnots_ > 38.0 ? QStringLiteral("48 kt Crosswind & Loose Granite Rockfall!")
                                     : QStringLiteral("Summit Wind Stabilized (22 kt)"));
+}
+
+void CraglineStore::handleVoice(const nimbrel::VoiceCommandResolution& resolution) {
+  const std::string& id = resolution.actionID;
+  if (id == "lock_belay") {
+    toggleBelayLock();
+  } else if (id == "place_piton") {
+    placePiton();
+  } else if (id == "haul_pack") {
+    haulExpeditionPack();
+  } else if (id == "trigger_gust") {
+    triggerAlpineGustAndRockfall();
+  }
+}
+
+nimbrel::Nimbrel3DBlueprint CraglineStore::makeBlueprint() {
+  nimbrel::Nimbrel3DBlueprint blueprint{
+      1,
+      nimbrel::BlueprintSceneKind::defenseArena,
+      QStringLiteral("Alpine Pitch %1m · %2 Pitons").arg(altitudeMeters_).arg(pitonCount_).toStdString(),
+      windKnots_ > 35.0 ? "stormGust" : "alpenglow",
+      {{"altM", double(altitudeMeters_)}, {"windKt", windKnots_}, {"pitons", double(pitonCount_)}},
+      {{"belayLocked", belayLocked_}},
+      {},
+  };
+  nimbrel::NimbrelCloudWorkspaceSync ledger(nimbrel::NimbrelAppID::tidewatch);
+  ledger.saveBlueprint("alpine_latest", blueprint);
+  return blueprint;
+}
+
+namespace {
+
+// Truncates toward zero and clamps to [lo, hi]; values beyond the range (infinities included)
+// take the nearest bound, so the conversion to an integer is always defined.
+qint64 truncatedClamp(double v, qint64 lo, qint64 hi) {
+  if (v <= double(lo)) return lo;
+  if (v >= double(hi)) return hi;
+  return static_cast<qint64>(std::trunc(v));
+}
+
+}  // namespace
+
+void CraglineStore::applyBlueprint(const nimbrel::Nimbrel3DBlueprint& blueprint) {
+  const auto& p = blueprint.parameters;
+  if (auto it = p.find("altM"); it != p.end() && !std::isnan(it->second)) {
+    setAltitudeMeters(truncatedClamp(it->second, 1200, 8848));
+  }
+  if (auto it = p.find("windKt"); it != p.end() && !std::isnan(it->second)) {
+    setWindKnots(std::clamp(it->second, 5.0, 65.0));
+  }
+  if (auto it = p.find("pitons"); it != p.end() && !std::isnan(it->second)) {
+    setPitonCount(truncatedClamp(it->second, 1, 12));
+  }
+  if (auto it = blueprint.flags.find("belayLocked"); it != blueprint.flags.end()) {
+    setBelayLocked(it->second);
+  }
+}
+
+nimbrel::NimbrelSoundFab3Foley& CraglineStore::foley() {
+  return foley_ ? *foley_ : nimbrel::NimbrelSoundFab3Foley::shared();
+}
+
+void CraglineStore::setAltitudeMeters(qint64 meters) {
+  if (altitudeMeters_ == meters) return;
+  altitudeMeters_ = meters;
+  emit altitudeMetersChanged();
+}
+
+void CraglineStore::setPitonCount(qint64 count) {
+  if (pitonCount_ == count) return;
+  pitonCount_ = count;
+  emit pitonCountChanged();
 }
 
 void CraglineStore::setBelayLocked(bool locked) {

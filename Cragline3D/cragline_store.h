@@ -8,9 +8,15 @@
 #include <QString>
 
 #include "cargo_body_state.h"
+#include "core/blueprint/nimbrel_3d_blueprint.h"
 #include "core/peer/nimbrel_zero_server_session.h"
 #include "core/physics/coop_shared_cargo_body.h"
 #include "core/physics/verlet_cable_solver.h"
+#include "core/voice/voice_command_resolution.h"
+
+namespace nimbrel {
+class NimbrelSoundFab3Foley;
+}
 
 namespace cragline {
 
@@ -19,7 +25,7 @@ class CraglineStore : public QObject {
   Q_PROPERTY(qint64 altitudeMeters READ altitudeMeters NOTIFY altitudeMetersChanged)
   Q_PROPERTY(qint64 pitonCount READ pitonCount NOTIFY pitonCountChanged)
   Q_PROPERTY(bool belayLocked READ belayLocked NOTIFY belayLockedChanged)
-  Q_PROPERTY(double windKnots READ windKnots NOTIFY windKnotsChanged)
+  Q_PROPERTY(double windKnots READ windKnots WRITE setWindKnots NOTIFY windKnotsChanged)
   Q_PROPERTY(qint64 crewCount READ crewCount NOTIFY crewCountChanged)
   Q_PROPERTY(qint64 rockfallCounter READ rockfallCounter NOTIFY rockfallCounterChanged)
   Q_PROPERTY(float haulHeightMeters READ haulHeightMeters NOTIFY haulHeightMetersChanged)
@@ -58,6 +64,22 @@ class CraglineStore : public QObject {
   Q_INVOKABLE void haulExpeditionPack();
   Q_INVOKABLE void triggerAlpineGustAndRockfall();
 
+  // The wind slider: changes the wind only (no sound, no banner).
+  void setWindKnots(double knots);
+
+  // Runs the action a resolved voice command names ("lock_belay", "place_piton", "haul_pack",
+  // "trigger_gust", compared exactly); any other action id does nothing.
+  void handleVoice(const nimbrel::VoiceCommandResolution& resolution);
+  // The expedition as a blueprint, after saving it as "alpine_latest" in this app's workspace
+  // ledger (both stores).
+  nimbrel::Nimbrel3DBlueprint makeBlueprint();
+  // Copies altitude, wind, pitons and the belay flag from a blueprint, clamped to the game's
+  // ranges; missing entries (and NaN numbers) leave their property alone. No sound, no banner.
+  void applyBlueprint(const nimbrel::Nimbrel3DBlueprint& blueprint);
+
+  // The player the actions' sounds go to; the process-wide foley player unless set.
+  void setFoleyPlayer(nimbrel::NimbrelSoundFab3Foley* player) { foley_ = player; }
+
   static constexpr float kMinStepSec = 0.004f;
   static constexpr float kMaxStepSec = 0.033f;
   static constexpr int kWarmUpSteps = 24;
@@ -76,7 +98,9 @@ class CraglineStore : public QObject {
 
  private:
   void setBelayLocked(bool locked);
-  void setWindKnots(double knots);
+  void setAltitudeMeters(qint64 meters);
+  void setPitonCount(qint64 count);
+  nimbrel::NimbrelSoundFab3Foley& foley();
   void setHaulHeightMeters(float meters);
   void setStatusBanner(const QString& banner);
 
@@ -93,6 +117,7 @@ class CraglineStore : public QObject {
   nimbrel::NimbrelZeroServerSession coopSession_;
   float simTime_ = 0.0f;
   QString statusBanner_;
+  nimbrel::NimbrelSoundFab3Foley* foley_ = nullptr;
 };
 
 }  // namespace cragline
