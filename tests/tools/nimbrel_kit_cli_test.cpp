@@ -88,6 +88,9 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
       {"lzfse decode", "not a stream", 1, "STDERR:"},
       {"replay decode", "bvx$", 1, "STDERR:"},
       {"foley render --cue nope --space outdoorOpen --out x.wav", "", 1, "STDERR:"},
+      {"expedition blueprint --action piton --action gust", "", 0,
+       R"("parameters":{"altM":3875,"pitons":4,"windKt":48},"presetID":"stormGust")"},
+      {"expedition blueprint --action jump", "", 1, "STDERR:"},
       {"no-such-command", "", 1, "STDERR:nimbrel-kit: unknown command"},
   };
   for (const auto& c : cases) {

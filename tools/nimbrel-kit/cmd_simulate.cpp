@@ -11,14 +11,13 @@
 #include "command_registry.h"
 #include "core/util/canonical_json.h"
 #include "cragline_store.h"
+#include "headless_expedition.h"
 
 namespace nimbrel::cli {
 namespace {
 
 constexpr long long kMaxSteps = 10'000'000;
 constexpr float kFrameSec = 1.0f / 60.0f;
-
-enum class StoreAction { piton, haul, belay, gust };
 
 struct ScheduledAction {
   long long frame = 0;
@@ -40,31 +39,6 @@ nlohmann::json nodesJson(const std::vector<Vec3f>& nodes) {
   nlohmann::json out = nlohmann::json::array();
   for (const Vec3f& p : nodes) out.push_back({floatJson(p.x), floatJson(p.y), floatJson(p.z)});
   return out;
-}
-
-std::optional<StoreAction> actionFromName(const std::string& name) {
-  if (name == "piton") return StoreAction::piton;
-  if (name == "haul") return StoreAction::haul;
-  if (name == "belay") return StoreAction::belay;
-  if (name == "gust") return StoreAction::gust;
-  return std::nullopt;
-}
-
-void perform(cragline::CraglineStore& store, StoreAction action) {
-  switch (action) {
-    case StoreAction::piton:
-      store.placePiton();
-      break;
-    case StoreAction::haul:
-      store.haulExpeditionPack();
-      break;
-    case StoreAction::belay:
-      store.toggleBelayLock();
-      break;
-    case StoreAction::gust:
-      store.triggerAlpineGustAndRockfall();
-      break;
-  }
 }
 
 int fail(CommandContext& ctx, const std::string& message) {
@@ -101,7 +75,8 @@ int run(CommandContext& ctx) {
     return a.frame != b.frame ? a.frame < b.frame : a.order < b.order;
   });
 
-  cragline::CraglineStore store;
+  HeadlessExpedition expedition;
+  cragline::CraglineStore& store = expedition.store;
   auto next = schedule.begin();
   for (long long frame = 1; frame <= *steps; ++frame) {
     for (; next != schedule.end() && next->frame == frame; ++next) perform(store, next->action);
