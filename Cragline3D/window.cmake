@@ -27,7 +27,10 @@ qt_add_qml_module(cragline_scene
 target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/scene ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_compile_definitions(cragline_scene PRIVATE
   CRAGLINE_SOURCE_FAB_ASSETS="${PROJECT_SOURCE_DIR}/FabAssets")
+# The HUD's C++ types (ui/) register under their bare header names.
+target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_link_libraries(cragline_scene PUBLIC
+  nimbrel_qml nimbrel_qmlplugin
   cragline_scene_math cragline_app nimbrel_platform
   Qt6::Quick Qt6::Quick3D Qt6::Quick3DPrivate Qt6::Quick3DAssetUtilsPrivate Qt6::OpenGL)
 

@@ -1,0 +1,86 @@
+// The game screen: the live 3D scene with the heads-up display over it: the title bar with the
+// status banner and the crew badge, the summit read-out (and the slot for the kit's control
+// pill), and the dock with the four actions and the crosswind slider. Every key press goes
+// through the kit's shortcut router.
+import QtQuick
+import NimbrelNextKit
+import Cragline3D
+
+Item {
+    id: root
+
+    property QtObject store
+    readonly property alias sceneView: scene
+
+    focus: true
+    Keys.onPressed: (event) => {
+        event.accepted = shortcuts.handleKeyPress(event.text, event.isAutoRepeat)
+    }
+
+    CraglineShortcutHandler {
+        id: shortcuts
+        store: root.store
+    }
+
+    CraglineSceneView {
+        id: scene
+        objectName: "craglineSceneView"
+        anchors.fill: parent
+        store: root.store
+    }
+
+    Column {
+        id: hud
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 10
+
+        HudTopBar {
+            id: topBar
+            width: hud.width
+            backdrop: scene
+            banner: root.store ? root.store.statusBanner : ""
+            crewCount: root.store ? root.store.crewCount : 0
+        }
+
+        Item {
+            id: summitRow
+            width: hud.width
+            height: Math.max(readout.height, pillSlot.height)
+
+            HudSummitReadout {
+                id: readout
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                backdrop: scene
+                altitudeMeters: root.store ? root.store.altitudeMeters : 0
+                packValueUSD: root.store ? root.store.cargoBody.currentValueUSD : 0
+            }
+
+            // The kit's control pill sits here, at the trailing end of the summit row.
+            Item {
+                id: pillSlot
+                objectName: "controlPillSlot"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: childrenRect.width
+                height: childrenRect.height
+            }
+        }
+
+        Item {
+            width: hud.width
+            height: hud.height - topBar.height - summitRow.height - dock.height - 3 * hud.spacing
+        }
+
+        HudDock {
+            id: dock
+            width: hud.width
+            backdrop: scene
+            store: root.store
+        }
+    }
+}

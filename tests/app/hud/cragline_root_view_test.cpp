@@ -1,0 +1,182 @@
+// The heads-up display in a real window: its texts and highlights follow the store, the dock's
+// buttons and slider drive it, and key presses go through the shortcut router.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "cragline_store.h"
+#include "platform/foley/nimbrel_sound_fab3_foley.h"
+
+Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
+
+namespace {
+
+using cragline::CraglineStore;
+
+class RootView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    foley_.setMuted(true);
+    store_.setFoleyPlayer(&foley_);
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine_);
+    component.setData(R"(
+      import QtQuick
+      import QtQuick.Window
+      import Cragline3D
+      Window {
+        property alias root: root
+        width: 960; height: 680; color: "black"
+        CraglineRootView { id: root; anchors.fill: parent }
+      })",
+                      QUrl(QStringLiteral("memory:/hud.qml")));
+    for (int i = 0; i < 200 && component.isLoading(); ++i) QTest::qWait(20);
+    window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_TRUE(window_) << component.errorString().toStdString();
+    root_ = window_->property("root").value<QQuickItem*>();
+    ASSERT_TRUE(root_);
+    root_->setProperty("store", QVariant::fromValue(static_cast<QObject*>(&store_)));
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    root_->forceActiveFocus();
+  }
+
+  QQuickItem* item(const char* name) const {
+    return root_->findChild<QQuickItem*>(QString::fromLatin1(name));
+  }
+  QString text(const char* name) const {
+    QQuickItem* i = item(name);
+    return i ? i->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+  }
+  QString buttonTitle(const char* name) const {
+    QQuickItem* button = item(name);
+    if (!button) return QStringLiteral("<missing>");
+    auto* title = button->findChild<QQuickItem*>(QStringLiteral("title"));
+    return title ? title->property("text").toString() : QString();
+  }
+  bool highlighted(const char* name) const {
+    return item(name) && item(name)->property("highlighted").toBool();
+  }
+  void click(const char* name) {
+    QQuickItem* i = item(name);
+    ASSERT_TRUE(i) << name;
+    const QPointF centre = i->mapToScene(QPointF(i->width() / 2, i->height() / 2));
+    QTest::mouseClick(window_.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  }
+
+  nimbrel::NimbrelSoundFab3Foley foley_{nimbrel::FoleySink::memory()};
+  CraglineStore store_;
+  QQmlEngine engine_;
+  std::unique_ptr<QQuickWindow> window_;
+  QQuickItem* root_ = nullptr;
+};
+
+TEST_F(RootView, NewWindowShowsTheStartingExpedition) {
+  EXPECT_EQ(text("titleText"), "Cragline 3D");
+  EXPECT_EQ(text("bannerText"), "3,840 m Summit Pitch · 4P Roped Co-Op Active");
+  EXPECT_EQ(text("crewBadgeText"), "4P Rope");
+  EXPECT_EQ(text("altitudeText"), "3840 m");
+  EXPECT_EQ(text("packValueText"), "$175,000");
+  EXPECT_EQ(text("windText"), "Crosswind 24 kt");
+  EXPECT_EQ(buttonTitle("pitonButton"), "Piton (3)");
+  EXPECT_EQ(buttonTitle("haulButton"), "Haul Pack");
+  EXPECT_EQ(buttonTitle("belayButton"), "Belay Lock");
+  EXPECT_EQ(buttonTitle("rockfallButton"), "Rockfall");
+  EXPECT_TRUE(highlighted("pitonButton"));
+  EXPECT_FALSE(highlighted("haulButton"));
+  EXPECT_TRUE(highlighted("belayButton"));
+  EXPECT_FALSE(highlighted("rockfallButton"));
+}
+
+TEST_F(RootView, DockButtonsRunTheActions) {
+  click("belayButton");
+  EXPECT_EQ(buttonTitle("belayButton"), "Pay Slack");
+  EXPECT_FALSE(highlighted("belayButton"));
+  EXPECT_EQ(text("bannerText"), "Belay Slack — Paying Out Lead Rope");
+
+  click("rockfallButton");
+  EXPECT_TRUE(highlighted("rockfallButton"));
+  EXPECT_EQ(text("windText"), "Crosswind 48 kt");
+  click("rockfallButton");
+  EXPECT_FALSE(highlighted("rockfallButton"));
+  EXPECT_EQ(text("windText"), "Crosswind 22 kt");
+  EXPECT_EQ(text("bannerText"), "Summit Wind Stabilized (22 kt)");
+  EXPECT_EQ(store_.rockfallCounter(), 2);
+
+  click("pitonButton");
+  EXPECT_EQ(buttonTitle("pitonButton"), "Piton (4)");
+  EXPECT_EQ(text("altitudeText"), "3875 m");
+  EXPECT_EQ(text("bannerText"), "Titanium Piton #4 Anchored · 3875 m");
+
+  for (int i = 0; i < 5; ++i) click("haulButton");
+  EXPECT_NEAR(store_.haulHeightMeters(), 4.2f, 1e-5f);
+  EXPECT_EQ(text("bannerText"), "Hauling $175,000 Expedition Pack Up Pitch!");
+}
+
+TEST_F(RootView, DraggingTheSliderToThirtySixChangesOnlyTheWind) {
+  QQuickItem* slider = item("windSlider");
+  ASSERT_TRUE(slider);
+  const QString banner = text("bannerText");
+  // Drag the handle to where 36 knots lies on the track.
+  const double from = slider->property("from").toDouble(), to = slider->property("to").toDouble();
+  const double left = slider->property("leftPadding").toDouble();
+  const double track = slider->property("availableWidth").toDouble();
+  auto xFor = [&](double knots) { return left + (knots - from) / (to - from) * track; };
+  const QPointF start = slider->mapToScene(QPointF(xFor(24), slider->height() / 2));
+  const QPointF end = slider->mapToScene(QPointF(xFor(36), slider->height() / 2));
+  QTest::mousePress(window_.get(), Qt::LeftButton, Qt::NoModifier, start.toPoint());
+  for (int i = 1; i <= 10; ++i) {
+    QTest::mouseMove(window_.get(), (start + (end - start) * (i / 10.0)).toPoint());
+  }
+  QTest::mouseRelease(window_.get(), Qt::LeftButton, Qt::NoModifier, end.toPoint());
+  EXPECT_EQ(store_.windKnots(), 36.0);
+  EXPECT_EQ(text("windText"), "Crosswind 36 kt");
+  EXPECT_TRUE(highlighted("rockfallButton"));
+  EXPECT_EQ(text("bannerText"), banner);
+  EXPECT_EQ(store_.rockfallCounter(), 0);
+}
+
+TEST_F(RootView, KeysGoThroughTheShortcutRouter) {
+  QTest::keyClick(window_.get(), Qt::Key_Space, Qt::NoModifier);
+  EXPECT_FALSE(store_.belayLocked());
+  QTest::keyClick(window_.get(), Qt::Key_1);
+  EXPECT_EQ(store_.pitonCount(), 4);
+  QTest::keyClick(window_.get(), Qt::Key_2);
+  EXPECT_NEAR(store_.haulHeightMeters(), 3.1f, 1e-5f);
+  QTest::keyClick(window_.get(), Qt::Key_3);
+  EXPECT_EQ(store_.rockfallCounter(), 1);
+
+  // A repeat of a mapped key does nothing; t is swallowed; x travels on.
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), /*autorep=*/true);
+  QCoreApplication::sendEvent(window_.get(), &repeat);
+  EXPECT_EQ(store_.pitonCount(), 4);
+  EXPECT_FALSE(repeat.isAccepted());
+
+  QKeyEvent t(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+  QCoreApplication::sendEvent(window_.get(), &t);
+  EXPECT_TRUE(t.isAccepted());
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QCoreApplication::sendEvent(window_.get(), &x);
+  EXPECT_FALSE(x.isAccepted());
+  EXPECT_EQ(store_.pitonCount(), 4);
+  EXPECT_TRUE(store_.belayLocked() == false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
