@@ -12,10 +12,16 @@ Item {
     readonly property alias coordinator: coordinator
     readonly property alias view3D: view3D
 
+    // On software renderers the view renders at a fraction of the window's resolution and is
+    // scaled up to fill it.
     View3D {
         id: view3D
         objectName: "craglineView3D"
-        anchors.fill: parent
+        readonly property real renderScale: coordinator.renderScale > 0 ? coordinator.renderScale : 1
+        width: sceneView.width * renderScale
+        height: sceneView.height * renderScale
+        scale: 1 / renderScale
+        transformOrigin: Item.TopLeft
     }
 
     SceneCoordinator {

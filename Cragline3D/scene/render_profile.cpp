@@ -6,10 +6,10 @@
 namespace cragline {
 
 RenderProfile qualityProfile() {
-  return {"quality", 4, 2048};
+  return {"quality", 4, 2048, 1.0f};
 }
 RenderProfile softwareProfile() {
-  return {"software", 0, 512};
+  return {"software", 0, 512, 0.5f};
 }
 
 bool isSoftwareRenderer(std::string_view glRenderer) {
@@ -31,7 +31,11 @@ std::string describeRenderProfile(const RenderProfile& profile, std::string_view
   line += "\", " + profile.name + " profile (";
   line +=
       profile.msaaSamples > 0 ? std::to_string(profile.msaaSamples) + "x multisampling" : "no multisampling";
-  line += ", " + std::to_string(profile.shadowMapSize) + " shadow map)";
+  line += ", " + std::to_string(profile.shadowMapSize) + " shadow map";
+  if (profile.renderScale < 1.0f)
+    line +=
+        ", 3D at " + std::to_string(static_cast<int>(profile.renderScale * 100.0f + 0.5f)) + "% resolution";
+  line += ")";
   return line;
 }
 

@@ -1,6 +1,7 @@
 // Render cost settings. On a real GPU the scene renders with 4x multisampling and a
-// 2048 x 2048 sun shadow map; on a software rasteriser (Mesa llvmpipe or softpipe) those two
-// costs are lowered so the window stays interactive. The scene content never changes.
+// 2048 x 2048 sun shadow map at full resolution; on a software rasteriser (Mesa llvmpipe or
+// softpipe) multisampling goes, the shadow map shrinks and the 3D view renders at half
+// resolution, so the window stays interactive. The scene content never changes.
 #pragma once
 
 #include <string>
@@ -12,6 +13,8 @@ struct RenderProfile {
   std::string name;     // "quality" or "software"
   int msaaSamples = 4;  // 0 turns multisampling off
   int shadowMapSize = 2048;
+  // Fraction of the window's resolution the 3D view renders at (scaled up to fill it).
+  float renderScale = 1.0f;
 
   friend bool operator==(const RenderProfile&, const RenderProfile&) = default;
 };

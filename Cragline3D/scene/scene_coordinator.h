@@ -48,6 +48,8 @@ class CraglineSceneCoordinator : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool built READ built NOTIFY builtChanged)
   Q_PROPERTY(QString renderProfile READ renderProfileName NOTIFY builtChanged)
   Q_PROPERTY(int frameCount READ frameCount NOTIFY frameAdvanced)
+  // Fraction of the window's resolution the View3D renders at (below 1 on software renderers).
+  Q_PROPERTY(double renderScale READ renderScale NOTIFY builtChanged)
 
  public:
   static constexpr int kMainRopeLinks = 13;
@@ -66,6 +68,7 @@ class CraglineSceneCoordinator : public QObject, public QQmlParserStatus {
   bool built() const { return built_; }
   QString renderProfileName() const { return QString::fromStdString(profile_.name); }
   int frameCount() const { return frameCount_; }
+  double renderScale() const { return built_ ? profile_.renderScale : 1.0; }
 
   // The render cost settings to build with; by default the one detected for this machine.
   // Only effective before the scene is built.

@@ -30,11 +30,14 @@ TEST(RenderProfile, SoftwareRasterisersGetTheCheaperProfile) {
   EXPECT_EQ(qualityProfile().shadowMapSize, 2048);
   EXPECT_EQ(softwareProfile().msaaSamples, 0);
   EXPECT_LT(softwareProfile().shadowMapSize, 2048);
+  EXPECT_EQ(qualityProfile().renderScale, 1.0f);
+  EXPECT_LT(softwareProfile().renderScale, 1.0f);
 }
 
 TEST(RenderProfile, DescriptionNamesRendererAndSettings) {
   EXPECT_EQ(describeRenderProfile(softwareProfile(), "llvmpipe"),
-            "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 512 shadow map)");
+            "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 512 shadow map, 3D at "
+            "50% resolution)");
   EXPECT_EQ(describeRenderProfile(qualityProfile(), ""),
             "cragline3d: renderer \"unknown\", quality profile (4x multisampling, 2048 shadow map)");
 }
