@@ -14,11 +14,13 @@
 #include <fstream>
 #include <string>
 
+#include "cragline_app.h"
 #include "cragline_store.h"
 #include "scene/scene_coordinator.h"
 #include "scene/scene_quality.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
+Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
 namespace {
 
@@ -99,8 +101,9 @@ int main(int argc, char* argv[]) {
               cragline::describeRenderProfile(detected.profile, detected.glRenderer.toStdString()).c_str());
   std::fflush(stdout);
 
-  cragline::CraglineStore store;
+  cragline::CraglineStore& store = cragline::CraglineApp::store();
   QQmlApplicationEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));  // the app's and the kit's QML modules
   engine.setInitialProperties(
       {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
   engine.load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));

@@ -16,9 +16,10 @@ Window {
     title: "Cragline 3D"
     color: "#3d6bad"
 
-    CraglineSceneView {
-        objectName: "craglineSceneView"
+    CraglineRootView {
+        objectName: "craglineRootView"
         anchors.fill: parent
         store: window.store
+        focus: true
     }
 }

@@ -31,6 +31,7 @@ Item {
 
     Column {
         id: hud
+        objectName: "craglineHud"
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14

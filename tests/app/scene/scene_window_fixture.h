@@ -37,6 +37,7 @@ struct SceneWindow {
     testApplication();
     store = std::make_unique<CraglineStore>();
     engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
     engine->setInitialProperties(
         {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(store.get()))}});
     engine->load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
@@ -46,6 +47,8 @@ struct SceneWindow {
     coordinator = window->findChild<CraglineSceneCoordinator*>();
     view3D = window->findChild<QQuickItem*>(QStringLiteral("craglineView3D"));
     if (!coordinator || !view3D || !coordinator->built()) return false;
+    // These tests look at the scene itself: the heads-up display over it is hidden.
+    if (auto* hud = window->findChild<QQuickItem*>(QStringLiteral("craglineHud"))) hud->setVisible(false);
     coordinator->setRunning(false);
     window->resize(960, 680);
     window->show();
