@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QLocale>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -171,6 +172,21 @@ TEST_F(RootView, KeysGoThroughTheShortcutRouter) {
   EXPECT_FALSE(x.isAccepted());
   EXPECT_EQ(store_.pitonCount(), 4);
   EXPECT_TRUE(store_.belayLocked() == false);
+}
+
+TEST(GameWindow, HostsTheRootViewAndCannotShrinkBelowItsMinimum) {
+  CraglineStore store;
+  QQmlApplicationEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
+  engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
+  engine.load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
+  ASSERT_FALSE(engine.rootObjects().isEmpty());
+  auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->minimumSize(), QSize(960, 680));
+  EXPECT_EQ(window->title(), "Cragline 3D");
+  EXPECT_TRUE(window->findChild<QQuickItem*>(QStringLiteral("craglineRootView")));
+  EXPECT_TRUE(window->findChild<QQuickItem*>(QStringLiteral("controlPillSlot")));
 }
 
 }  // namespace
