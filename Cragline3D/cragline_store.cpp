@@ -83,6 +83,10 @@ void CraglineStore::step(float dt) {
 
   emit simTimeChanged();
   emit cargoBodyChanged();
+  if (cargoBody_.currentValueUSD != notifiedCargoValueUSD_) {
+    notifiedCargoValueUSD_ = cargoBody_.currentValueUSD;
+    emit cargoValueUSDChanged();
+  }
 }
 
 // Each action changes the state first and sets the status line last, from the new state.

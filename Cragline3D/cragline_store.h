@@ -30,6 +30,9 @@ class CraglineStore : public QObject {
   Q_PROPERTY(qint64 rockfallCounter READ rockfallCounter NOTIFY rockfallCounterChanged)
   Q_PROPERTY(float haulHeightMeters READ haulHeightMeters NOTIFY haulHeightMetersChanged)
   Q_PROPERTY(cragline::CargoBodyState cargoBody READ cargoBodyState NOTIFY cargoBodyChanged)
+  // The crate's dollar value alone, notified only when it changes: what the HUD shows, without
+  // re-evaluating on every frame's cargoBody notification.
+  Q_PROPERTY(qint64 cargoValueUSD READ cargoValueUSD NOTIFY cargoValueUSDChanged)
   Q_PROPERTY(float simTime READ simTime NOTIFY simTimeChanged)
   Q_PROPERTY(QString statusBanner READ statusBanner NOTIFY statusBannerChanged)
 
@@ -46,6 +49,7 @@ class CraglineStore : public QObject {
   qint64 rockfallCounter() const { return rockfallCounter_; }
   float haulHeightMeters() const { return haulHeightMeters_; }
   CargoBodyState cargoBodyState() const { return CargoBodyState(cargoBody_); }
+  qint64 cargoValueUSD() const { return cargoBody_.currentValueUSD; }
   float simTime() const { return simTime_; }
   QString statusBanner() const { return statusBanner_; }
 
@@ -93,6 +97,7 @@ class CraglineStore : public QObject {
   void rockfallCounterChanged();
   void haulHeightMetersChanged();
   void cargoBodyChanged();
+  void cargoValueUSDChanged();
   void simTimeChanged();
   void statusBannerChanged();
 
@@ -118,6 +123,7 @@ class CraglineStore : public QObject {
   float simTime_ = 0.0f;
   QString statusBanner_;
   nimbrel::NimbrelSoundFab3Foley* foley_ = nullptr;
+  qint64 notifiedCargoValueUSD_ = 0;
 };
 
 }  // namespace cragline

@@ -58,7 +58,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 backdrop: scene
                 altitudeMeters: root.store ? root.store.altitudeMeters : 0
-                packValueUSD: root.store ? root.store.cargoBody.currentValueUSD : 0
+                packValueUSD: root.store ? root.store.cargoValueUSD : 0
             }
 
             // The kit's control pill sits here, at the trailing end of the summit row.

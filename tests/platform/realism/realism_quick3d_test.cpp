@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "core/realism/neural_radiance_cache.h"
 #include "core/realism/procedural_weathering_baker.h"
 #include "platform/realism/chamfered_box_geometry.h"
@@ -25,21 +26,6 @@
 #include "platform/realism/quick3d_object_factory.h"
 #include "platform/realism/scene_kit_realism_quick3d.h"
 #include "platform/realism/voronoi_fracture_controller.h"
-
-// Counts heap allocations while `g_counting` is set, to prove per-frame work allocates nothing.
-static std::atomic<bool> g_counting{false};
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace nimbrel {
 namespace {
@@ -240,11 +226,9 @@ TEST_F(Quick3DTest, FractureStepAllocatesNothing) {
   VoronoiFractureController fracture(*engine);
   fracture.burstFracture({0, 5, 0}, WeatheringMaterialPreset::pouredConcrete, 8, -0.4f);
   fracture.step(0.016f);  // warm-up
-  g_allocations = 0;
-  g_counting = true;
+  const testing::AllocationScope scope;
   for (int i = 0; i < 120; ++i) fracture.step(0.016f);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(scope.count(), 0u);
 }
 
 TEST_F(Quick3DTest, SkyApplyReplacesBounceAndKeepsTheSunLight) {
