@@ -1,9 +1,8 @@
 #include "core/liveops/live_ops_catalog_payload.h"
 
-#include <cmath>
-#include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/portfolio/record_json.h"
 #include "core/util/endpoints.h"
 
 namespace nimbrel::NimbrelLiveOpsCatalogData {
@@ -28,56 +27,37 @@ std::string defaultEndpoint() {
 
 namespace {
 
-bool readString(const nlohmann::json& object, const char* key, std::string& out) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return false;
-  out = it->get<std::string>();
-  return true;
-}
-
-// A whole number that fits a signed 64-bit integer, written with or without a fraction.
-bool readInteger(const nlohmann::json& object, const char* key, std::int64_t& out) {
-  const auto it = object.find(key);
-  if (it == object.end()) return false;
-  if (it->is_number_integer()) {
-    if (it->is_number_unsigned() &&
-        it->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-      return false;
-    out = it->get<std::int64_t>();
-    return true;
-  }
-  if (it->is_number_float()) {
-    const double v = it->get<double>();
-    if (!std::isfinite(v) || std::trunc(v) != v || v < -9.2e18 || v > 9.2e18) return false;
-    out = static_cast<std::int64_t>(v);
-    return true;
-  }
-  return false;
-}
+// Drops nest two levels below the document; anything deeper is not a catalog.
+constexpr std::size_t kMaxPayloadDepth = 8;
 
 std::optional<LiveOpsFeaturedDrop> readDrop(const nlohmann::json& item) {
+  using namespace record_json;
   if (!item.is_object()) return std::nullopt;
-  LiveOpsFeaturedDrop drop;
-  if (!readString(item, "id", drop.id) || !readString(item, "title", drop.title) ||
-      !readString(item, "subtitle", drop.subtitle) || !readString(item, "badge", drop.badge) ||
-      !readString(item, "presetKey", drop.presetKey) || !readString(item, "priceLabel", drop.priceLabel)) {
-    return std::nullopt;
-  }
-  return drop;
+  auto id = stringAt(item, "id");
+  auto title = stringAt(item, "title");
+  auto subtitle = stringAt(item, "subtitle");
+  auto badge = stringAt(item, "badge");
+  auto presetKey = stringAt(item, "presetKey");
+  auto priceLabel = stringAt(item, "priceLabel");
+  if (!id || !title || !subtitle || !badge || !presetKey || !priceLabel) return std::nullopt;
+  return LiveOpsFeaturedDrop{std::move(*id),    std::move(*title),     std::move(*subtitle),
+                             std::move(*badge), std::move(*presetKey), std::move(*priceLabel)};
 }
 
 }  // namespace
 
 std::optional<LiveOpsCatalogPayload> decodePayload(std::string_view body) {
   if (body.size() > kMaxPayloadBytes) return std::nullopt;
-  const nlohmann::json doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return std::nullopt;
+  const auto doc = record_json::parseObject(body, kMaxPayloadDepth);
+  if (!doc) return std::nullopt;
 
   LiveOpsCatalogPayload payload;
-  if (!readInteger(doc, "schemaVersion", payload.schemaVersion)) return std::nullopt;
-  if (!readString(doc, "seasonTitle", payload.seasonTitle)) return std::nullopt;
-  const auto drops = doc.find("drops");
-  if (drops == doc.end() || !drops->is_array()) return std::nullopt;
+  auto schemaVersion = record_json::int64At(*doc, "schemaVersion");
+  auto seasonTitle = record_json::stringAt(*doc, "seasonTitle");
+  const auto drops = doc->find("drops");
+  if (!schemaVersion || !seasonTitle || drops == doc->end() || !drops->is_array()) return std::nullopt;
+  payload.schemaVersion = *schemaVersion;
+  payload.seasonTitle = std::move(*seasonTitle);
   payload.drops.reserve(drops->size());
   for (const auto& item : *drops) {
     auto drop = readDrop(item);
