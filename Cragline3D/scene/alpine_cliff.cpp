@@ -5,6 +5,7 @@
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dprincipledmaterial_p.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/realism/procedural_weathering_baker.h"
@@ -51,11 +52,14 @@ MeshData distantPeak(float height, float radius, std::uint32_t seed) {
 
 }  // namespace
 
-void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine) {
+void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine, float meshDetail) {
   auto* granite = qobject_cast<QQuick3DMaterial*>(nimbrel::NimbrelSceneKitRealism::makeWeatheredMaterial(
       engine, nimbrel::WeatheringMaterialPreset::pouredConcrete, kRockTextureSize, parent));
-  makeMeshModel(parent, makeCliffFace(CliffFaceSpec{}, &nimbrel::ProceduralWeatheringBaker::valueNoise),
-                granite);
+  CliffFaceSpec face;
+  const float detail = std::isfinite(meshDetail) ? std::clamp(meshDetail, 0.1f, 1.0f) : 1.0f;
+  face.columns = std::max(8, static_cast<int>(std::lround(static_cast<float>(face.columns) * detail)));
+  face.rows = std::max(8, static_cast<int>(std::lround(static_cast<float>(face.rows) * detail)));
+  makeMeshModel(parent, makeCliffFace(face, &nimbrel::ProceduralWeatheringBaker::valueNoise), granite);
 
   // Distant peaks in hazy blue-grey, far behind and to the sides of the pitch.
   auto* haze = makePbrMaterial(parent, QColor::fromRgbF(0.72f, 0.8f, 0.92f), 0.95f);

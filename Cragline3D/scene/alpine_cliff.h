@@ -8,6 +8,7 @@ class QQuick3DNode;
 namespace cragline {
 
 // The face wears the kit's weathered concrete-grey rock material, made with `engine`.
-void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine);
+// `meshDetail` (0, 1] scales the face's grid: the same surface, sampled more coarsely.
+void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine, float meshDetail = 1.0f);
 
 }  // namespace cragline

@@ -6,10 +6,10 @@
 namespace cragline {
 
 RenderProfile qualityProfile() {
-  return {"quality", 4, 2048, 1.0f};
+  return {"quality", 4, 2048, 1.0f, 1.0f};
 }
 RenderProfile softwareProfile() {
-  return {"software", 0, 512, 0.5f};
+  return {"software", 0, 256, 0.5f, 0.5f};
 }
 
 bool isSoftwareRenderer(std::string_view glRenderer) {
@@ -35,6 +35,9 @@ std::string describeRenderProfile(const RenderProfile& profile, std::string_view
   if (profile.renderScale < 1.0f)
     line +=
         ", 3D at " + std::to_string(static_cast<int>(profile.renderScale * 100.0f + 0.5f)) + "% resolution";
+  if (profile.meshDetail < 1.0f)
+    line +=
+        ", meshes at " + std::to_string(static_cast<int>(profile.meshDetail * 100.0f + 0.5f)) + "% detail";
   line += ")";
   return line;
 }

@@ -1,7 +1,8 @@
 // Render cost settings. On a real GPU the scene renders with 4x multisampling and a
 // 2048 x 2048 sun shadow map at full resolution; on a software rasteriser (Mesa llvmpipe or
-// softpipe) multisampling goes, the shadow map shrinks and the 3D view renders at half
-// resolution, so the window stays interactive. The scene content never changes.
+// softpipe) multisampling goes, the shadow map shrinks, the 3D view renders at half
+// resolution and the large procedural meshes use half the tessellation, so the window stays
+// interactive. The scene content never changes: the same objects, shapes and materials.
 #pragma once
 
 #include <string>
@@ -15,6 +16,10 @@ struct RenderProfile {
   int shadowMapSize = 2048;
   // Fraction of the window's resolution the 3D view renders at (scaled up to fill it).
   float renderScale = 1.0f;
+  // Fraction of the full tessellation for the large procedural meshes (the cliff face and the
+  // cloud puffs). A CPU rasteriser transforms every vertex on one thread, so vertex count
+  // costs it more than pixels do.
+  float meshDetail = 1.0f;
 
   friend bool operator==(const RenderProfile&, const RenderProfile&) = default;
 };

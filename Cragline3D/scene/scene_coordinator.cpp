@@ -314,7 +314,7 @@ void CraglineSceneCoordinator::buildScene() {
   // Cliff.
   QQuick3DNode* cliff = makeNode(root, {0.0f, 0.0f, -0.3f});
   loadFabAssetOr(cliff, QStringLiteral("fab_cg_alpine_cliff"),
-                 [this](QQuick3DNode* into) { buildCliffSubstitute(into, engine()); });
+                 [this](QQuick3DNode* into) { buildCliffSubstitute(into, engine(), profile_.meshDetail); });
 
   // Climbers: two independent loads of the rig.
   QQuick3DNode* lead = makeNode(root, {0.85f, 3.95f, 0.72f}, {0.0f, kPi, 0.0f});
@@ -378,9 +378,10 @@ void CraglineSceneCoordinator::buildScene() {
   cloudMaterial->setRoughness(0.95f);
   cloudMaterial->setAlphaMode(QQuick3DPrincipledMaterial::Blend);
   std::array<QQuick3DGeometry*, 3> puffGeometry{};
+  const int puffSegments = std::max(12, static_cast<int>(std::lround(36.0f * profile_.meshDetail)));
   for (int k = 0; k < 3; ++k) {
     MeshData sphere;
-    appendSphere(sphere, 1.4f + 0.55f * static_cast<float>(k), 36);
+    appendSphere(sphere, 1.4f + 0.55f * static_cast<float>(k), puffSegments);
     puffGeometry[static_cast<std::size_t>(k)] = new MeshGeometry(sphere);
     puffGeometry[static_cast<std::size_t>(k)]->setParent(root);
   }

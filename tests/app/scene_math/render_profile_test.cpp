@@ -32,12 +32,14 @@ TEST(RenderProfile, SoftwareRasterisersGetTheCheaperProfile) {
   EXPECT_LT(softwareProfile().shadowMapSize, 2048);
   EXPECT_EQ(qualityProfile().renderScale, 1.0f);
   EXPECT_LT(softwareProfile().renderScale, 1.0f);
+  EXPECT_EQ(qualityProfile().meshDetail, 1.0f);
+  EXPECT_LT(softwareProfile().meshDetail, 1.0f);
 }
 
 TEST(RenderProfile, DescriptionNamesRendererAndSettings) {
   EXPECT_EQ(describeRenderProfile(softwareProfile(), "llvmpipe"),
-            "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 512 shadow map, 3D at "
-            "50% resolution)");
+            "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 256 shadow map, 3D at "
+            "50% resolution, meshes at 50% detail)");
   EXPECT_EQ(describeRenderProfile(qualityProfile(), ""),
             "cragline3d: renderer \"unknown\", quality profile (4x multisampling, 2048 shadow map)");
 }
