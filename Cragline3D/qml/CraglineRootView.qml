@@ -29,6 +29,19 @@ Item {
         store: root.store
     }
 
+    // The scene at a quarter of the resolution, captured once per frame for all the HUD's
+    // frosted panels to blur.
+    ShaderEffectSource {
+        id: hudBackdrop
+        objectName: "hudBackdrop"
+        sourceItem: scene
+        live: true
+        hideSource: false
+        visible: false
+        smooth: true
+        textureSize: Qt.size(Math.max(1, Math.ceil(scene.width / 4)), Math.max(1, Math.ceil(scene.height / 4)))
+    }
+
     Column {
         id: hud
         objectName: "craglineHud"
@@ -43,6 +56,7 @@ Item {
             id: topBar
             width: hud.width
             backdrop: scene
+            backdropCapture: hudBackdrop
             banner: root.store ? root.store.statusBanner : ""
             crewCount: root.store ? root.store.crewCount : 0
         }
@@ -57,6 +71,7 @@ Item {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 backdrop: scene
+                backdropCapture: hudBackdrop
                 altitudeMeters: root.store ? root.store.altitudeMeters : 0
                 packValueUSD: root.store ? root.store.cargoValueUSD : 0
             }
@@ -81,6 +96,7 @@ Item {
             id: dock
             width: hud.width
             backdrop: scene
+            backdropCapture: hudBackdrop
             store: root.store
         }
     }

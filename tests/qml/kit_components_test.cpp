@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtPlugin>
+#include <functional>
+#include <memory>
 
 #include "core/util/symbol_glyphs.h"
 
@@ -33,8 +35,9 @@ TEST(KitSymbols, EveryTableGlyphExistsInTheIconFont) {
   }
 }
 
-// Renders `qml` in a 200 x 120 window and returns the grabbed frame.
-QImage render(const QByteArray& qml) {
+// Renders `qml` in a 200 x 120 window and returns the grabbed frame. `afterFirstFrame`, when
+// given, runs on the root object once the window has shown a frame; the next frame is grabbed.
+QImage render(const QByteArray& qml, const std::function<void(QObject*)>& afterFirstFrame = {}) {
   QQmlEngine engine;
   engine.addImportPath("qrc:/");
   QQmlComponent component(&engine);
@@ -47,11 +50,18 @@ QImage render(const QByteArray& qml) {
   window->show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
   QTest::qWait(200);
+  if (afterFirstFrame) {
+    afterFirstFrame(root.get());
+    QTest::qWait(200);
+  }
   return window->grabWindow();
 }
 
-TEST(FrostedPanel, BlursTintsAndRoundsTheBackdrop) {
-  const QImage frame = render(R"(
+// A red left half and a blue right half under a 120 x 80 panel at (40, 20) that straddles the
+// edge. The panel sits in `holder`, which the test may move after the first frame, and blurs
+// either its own capture or one capture of the whole backdrop.
+QByteArray frostedPanelScene(bool sharedCapture, int holderX) {
+  return QByteArray(R"(
     import QtQuick
     import NimbrelNextKit
     Window {
@@ -62,28 +72,62 @@ TEST(FrostedPanel, BlursTintsAndRoundsTheBackdrop) {
         Rectangle { x: 0; width: 100; height: 120; color: "#ff0000" }
         Rectangle { x: 100; width: 100; height: 120; color: "#0000ff" }
       }
-      FrostedPanel {
-        x: 40; y: 20; width: 120; height: 80; radius: 16
-        backdrop: backdrop
-        tint: Qt.rgba(0, 0, 0, 0)
-        borderWidth: 0
+      ShaderEffectSource {
+        id: wholeBackdrop
+        sourceItem: backdrop
+        hideSource: false
+        visible: false
+        textureSize: Qt.size(50, 30)
       }
-    })");
-  ASSERT_FALSE(frame.isNull());
-  const qreal dpr = frame.devicePixelRatio();
-  auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
-  // Outside the panel the backdrop is untouched.
-  EXPECT_EQ(at(10, 60), QColor(255, 0, 0));
-  EXPECT_EQ(at(190, 60), QColor(0, 0, 255));
-  // On the red/blue edge inside the panel the colours are mixed by the blur.
-  const QColor edge = at(100, 60);
-  EXPECT_GT(edge.red(), 40);
-  EXPECT_GT(edge.blue(), 40);
-  // Far from the edge the panel shows the frosted colour of its own side.
-  EXPECT_GT(at(50, 60).red(), 200);
-  EXPECT_LT(at(50, 60).blue(), 60);
-  // The rounded corner leaves the backdrop visible in the panel's bounding box corner.
-  EXPECT_EQ(at(41, 21), QColor(255, 0, 0));
+      Item {
+        objectName: "holder"
+        x: )") +
+         QByteArray::number(holderX) + R"(
+        FrostedPanel {
+          x: 40; y: 20; width: 120; height: 80; radius: 16
+          backdrop: backdrop
+          backdropCapture: )" +
+         (sharedCapture ? "wholeBackdrop" : "null") + R"(
+          tint: Qt.rgba(0, 0, 0, 0)
+          borderWidth: 0
+        }
+      }
+    })";
+}
+
+TEST(FrostedPanel, BlursTintsAndRoundsTheBackdropUnderIt) {
+  struct Case {
+    const char* name;
+    bool sharedCapture;
+    bool movedAfterFirstFrame;
+  };
+  for (const Case& c : {Case{"own capture", false, false}, Case{"shared capture", true, false},
+                        Case{"own capture, moved by layout", false, true},
+                        Case{"shared capture, moved by layout", true, true}}) {
+    SCOPED_TRACE(c.name);
+    // A moved panel starts 90 px to the left, over red only, and is then put in place.
+    const QImage frame =
+        render(frostedPanelScene(c.sharedCapture, c.movedAfterFirstFrame ? -90 : 0), [&](QObject* root) {
+          if (c.movedAfterFirstFrame) root->findChild<QObject*>("holder")->setProperty("x", 0);
+        });
+    ASSERT_FALSE(frame.isNull());
+    const qreal dpr = frame.devicePixelRatio();
+    auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
+    // Outside the panel the backdrop is untouched.
+    EXPECT_EQ(at(10, 60), QColor(255, 0, 0));
+    EXPECT_EQ(at(190, 60), QColor(0, 0, 255));
+    // On the red/blue edge inside the panel the colours are mixed by the blur.
+    const QColor edge = at(100, 60);
+    EXPECT_GT(edge.red(), 40);
+    EXPECT_GT(edge.blue(), 40);
+    // Far from the edge the panel shows the frosted colour of the backdrop right under it.
+    EXPECT_GT(at(50, 60).red(), 200);
+    EXPECT_LT(at(50, 60).blue(), 60);
+    EXPECT_GT(at(150, 60).blue(), 200);
+    EXPECT_LT(at(150, 60).red(), 60);
+    // The rounded corner leaves the backdrop visible in the panel's bounding box corner.
+    EXPECT_EQ(at(41, 21), QColor(255, 0, 0));
+  }
 }
 
 TEST(SymbolIcon, DrawsTheGlyphWithTheIconFont) {

@@ -7,6 +7,8 @@ layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
     vec2 panelSize;
+    vec2 panelOffset;
+    vec2 capturedSize;
     float margin;
     float cornerRadius;
     float borderWidth;
@@ -25,21 +27,23 @@ float roundedBox(vec2 p, vec2 b, float r) {
 
 void main() {
     vec2 px = qt_TexCoord0 * panelSize;
-    vec2 captured = panelSize + vec2(2.0 * margin);
-    // Where this pixel lies in the capture, which has `margin` pixels of backdrop on every side.
-    vec2 uv = (px + vec2(margin)) / captured;
-    vec2 stepUv = vec2(margin) / captured / 3.0;
+    // Where this pixel lies in the capture: either the panel's own, with `margin` pixels of
+    // backdrop on every side, or one of the whole backdrop shared with other panels.
+    vec2 uv = (px + panelOffset) / capturedSize;
+    vec2 stepUv = vec2(margin) / capturedSize / 3.0;
 
-    vec4 sum = vec4(0.0);
-    float total = 0.0;
-    for (int y = -3; y <= 3; ++y) {
-        for (int x = -3; x <= 3; ++x) {
-            float w = exp(-float(x * x + y * y) / 8.0);
-            sum += texture(source, uv + vec2(float(x), float(y)) * stepUv) * w;
-            total += w;
-        }
+    // A Gaussian of sigma 2 steps over +-3 steps, taken as 4 x 4 filtered taps 1.5 steps
+    // apart. The capture is a quarter of the resolution, so each tap already averages a
+    // neighbourhood; the weights are exp(-o^2 / 8) for o = 0.75 and 2.25, normalised.
+    const float offsets[4] = float[4](-2.25, -0.75, 0.75, 2.25);
+    const float weights[4] = float[4](0.1815, 0.3185, 0.3185, 0.1815);
+    vec4 blurred = vec4(0.0);
+    for (int y = 0; y < 4; ++y) {
+        vec4 row = vec4(0.0);
+        for (int x = 0; x < 4; ++x)
+            row += texture(source, uv + vec2(offsets[x], offsets[y]) * stepUv) * weights[x];
+        blurred += row * weights[y];
     }
-    vec4 blurred = sum / total;
     blurred = mix(vec4(0.0, 0.0, 0.0, 1.0), blurred, hasBackdrop);
 
     // Frosted glass: the blur lifted a little towards white, then the tint laid over it.
