@@ -1,7 +1,5 @@
 // cragline3d: the game window. With --screenshot it renders a number of frames, saves the
 // window as a PNG and exits; with --benchmark it reports start-up time and frame rate.
-#include <malloc.h>
-
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,6 +16,7 @@
 
 #include "cragline_app.h"
 #include "cragline_store.h"
+#include "scene/heap_tuning.h"
 #include "scene/scene_coordinator.h"
 #include "scene/scene_quality.h"
 
@@ -25,15 +24,6 @@ Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
 namespace {
-
-// Mesa's software rasteriser allocates and frees megabytes of vertex and bin buffers every frame
-// on the render thread. By default glibc hands the freed top of that thread's heap back to the
-// kernel at once, so the next frame faults every page in again; under llvmpipe that churn alone
-// cost a third of the frame time and made the frame rate swing by 2x from run to run. A 64 MiB
-// pad kept at the top of each heap keeps those pages resident.
-void keepPerFrameBuffersResident() {
-  mallopt(M_TOP_PAD, 64 << 20);
-}
 
 // Seconds since this process was started by the kernel (covers dynamic loading before main).
 double secondsSinceProcessStart() {
@@ -59,7 +49,7 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  keepPerFrameBuffersResident();
+  cragline::keepPerFrameBuffersResident();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("cragline3d"));
   QGuiApplication::setApplicationDisplayName(QStringLiteral("Cragline 3D"));

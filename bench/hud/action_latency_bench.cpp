@@ -14,11 +14,13 @@
 
 #include "cragline_app.h"
 #include "cragline_store.h"
+#include "scene/heap_tuning.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
 int main(int argc, char** argv) {
+  cragline::keepPerFrameBuffersResident();  // as the game does
   QGuiApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   cragline::CraglineStore& store = cragline::CraglineApp::store();
