@@ -29,8 +29,12 @@ QString findFabAsset(const QString& name) {
 
 void loadFabAssetOr(QQuick3DNode* container, const QString& name,
                     const std::function<void(QQuick3DNode*)>& buildSubstitute) {
-  const QString path = findFabAsset(name);
-  if (path.isEmpty()) {
+  loadFabAssetFileOr(container, findFabAsset(name), buildSubstitute);
+}
+
+void loadFabAssetFileOr(QQuick3DNode* container, const QString& path,
+                        const std::function<void(QQuick3DNode*)>& buildSubstitute) {
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
     buildSubstitute(container);
     return;
   }

@@ -19,4 +19,9 @@ QString findFabAsset(const QString& name);
 void loadFabAssetOr(QQuick3DNode* container, const QString& name,
                     const std::function<void(QQuick3DNode*)>& buildSubstitute);
 
+// The same for a given file: an empty `path`, a missing file or one that does not load as a
+// scene gives the substitute.
+void loadFabAssetFileOr(QQuick3DNode* container, const QString& path,
+                        const std::function<void(QQuick3DNode*)>& buildSubstitute);
+
 }  // namespace cragline
