@@ -5,12 +5,12 @@
 #include <QtQuick3D/private/qquick3dnode_p.h>
 #include <QtQuick3D/private/qquick3dprincipledmaterial_p.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/realism/procedural_weathering_baker.h"
 #include "platform/realism/scene_kit_realism_quick3d.h"
 #include "scene/cliff_face_mesh.h"
+#include "scene/render_profile.h"
 #include "scene/scene_parts.h"
 
 namespace cragline {
@@ -56,9 +56,8 @@ void buildCliffSubstitute(QQuick3DNode* parent, QQmlEngine& engine, float meshDe
   auto* granite = qobject_cast<QQuick3DMaterial*>(nimbrel::NimbrelSceneKitRealism::makeWeatheredMaterial(
       engine, nimbrel::WeatheringMaterialPreset::pouredConcrete, kRockTextureSize, parent));
   CliffFaceSpec face;
-  const float detail = std::isfinite(meshDetail) ? std::clamp(meshDetail, 0.1f, 1.0f) : 1.0f;
-  face.columns = std::max(8, static_cast<int>(std::lround(static_cast<float>(face.columns) * detail)));
-  face.rows = std::max(8, static_cast<int>(std::lround(static_cast<float>(face.rows) * detail)));
+  face.columns = scaledSegments(face.columns, meshDetail, 8);
+  face.rows = scaledSegments(face.rows, meshDetail, 8);
   makeMeshModel(parent, makeCliffFace(face, &nimbrel::ProceduralWeatheringBaker::valueNoise), granite);
 
   // Distant peaks in hazy blue-grey, far behind and to the sides of the pitch.

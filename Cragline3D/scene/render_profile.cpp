@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace cragline {
 
@@ -10,6 +11,13 @@ RenderProfile qualityProfile() {
 }
 RenderProfile softwareProfile() {
   return {"software", 0, 256, 0.5f, 0.5f};
+}
+
+int scaledSegments(int full, float meshDetail, int minimum) {
+  if (!std::isfinite(meshDetail)) return full;
+  const float detail = std::clamp(meshDetail, 0.0f, 1.0f);
+  return std::clamp(static_cast<int>(std::lround(static_cast<float>(full) * detail)), std::min(minimum, full),
+                    full);
 }
 
 bool isSoftwareRenderer(std::string_view glRenderer) {

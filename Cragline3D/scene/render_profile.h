@@ -27,6 +27,10 @@ struct RenderProfile {
 RenderProfile qualityProfile();
 RenderProfile softwareProfile();
 
+// A mesh's segment count for a profile's `meshDetail`: `full` scaled and rounded, never below
+// `minimum` nor above `full`; a detail that is not a number gives `full`.
+int scaledSegments(int full, float meshDetail, int minimum);
+
 // True when the OpenGL renderer string names a CPU rasteriser.
 bool isSoftwareRenderer(std::string_view glRenderer);
 

@@ -378,7 +378,7 @@ void CraglineSceneCoordinator::buildScene() {
   cloudMaterial->setRoughness(0.95f);
   cloudMaterial->setAlphaMode(QQuick3DPrincipledMaterial::Blend);
   std::array<QQuick3DGeometry*, 3> puffGeometry{};
-  const int puffSegments = std::max(12, static_cast<int>(std::lround(36.0f * profile_.meshDetail)));
+  const int puffSegments = scaledSegments(36, profile_.meshDetail, 12);
   for (int k = 0; k < 3; ++k) {
     MeshData sphere;
     appendSphere(sphere, 1.4f + 0.55f * static_cast<float>(k), puffSegments);

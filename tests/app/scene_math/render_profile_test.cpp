@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace cragline {
 namespace {
 
@@ -34,6 +36,24 @@ TEST(RenderProfile, SoftwareRasterisersGetTheCheaperProfile) {
   EXPECT_LT(softwareProfile().renderScale, 1.0f);
   EXPECT_EQ(qualityProfile().meshDetail, 1.0f);
   EXPECT_LT(softwareProfile().meshDetail, 1.0f);
+}
+
+TEST(RenderProfile, ScaledSegmentsStayWithinTheirBounds) {
+  struct Case {
+    int full;
+    float detail;
+    int minimum;
+    int want;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c :
+       {Case{176, 1.0f, 8, 176}, Case{176, 0.5f, 8, 88}, Case{36, 0.5f, 12, 18}, Case{112, 0.01f, 8, 8},
+        Case{36, 0.0f, 12, 12}, Case{36, -3.0f, 12, 12}, Case{36, 2.0f, 12, 36}, Case{36, nan, 12, 36},
+        Case{36, inf, 12, 36}, Case{6, 0.5f, 12, 6}}) {
+    SCOPED_TRACE(::testing::Message() << c.full << " x " << c.detail << " min " << c.minimum);
+    EXPECT_EQ(scaledSegments(c.full, c.detail, c.minimum), c.want);
+  }
 }
 
 TEST(RenderProfile, DescriptionNamesRendererAndSettings) {
