@@ -1,0 +1,163 @@
+// The sheet host in a real window: it rises to its lowest allowed height, takes the keyboard
+// while open, and closes by "Done", Escape, the backdrop or a drag far down, handing the focus
+// back each time; a drag up moves it to the large height.
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtPlugin>
+#include <functional>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
+
+namespace {
+
+class SheetHost : public ::testing::Test {
+ public:
+  void SetUp() override {
+    engine_.addImportPath("qrc:/");
+    QQmlComponent component(&engine_);
+    component.setData(R"(
+      import QtQuick
+      import NimbrelNextKit
+      Window {
+        width: 960; height: 680; color: "#223344"
+        property int gameKeys: 0
+        property int doneCount: 0
+        Item {
+          objectName: "game"
+          anchors.fill: parent
+          focus: true
+          Keys.onPressed: (event) => { gameKeys += 1; event.accepted = true }
+          NimbrelSheetHost {
+            objectName: "host"
+            title: "Test Sheet"
+            onDone: doneCount += 1
+            Text { text: "content"; color: "white" }
+          }
+        }
+      })",
+                      QUrl("memory:/sheet.qml"));
+    for (int i = 0; i < 100 && component.isLoading(); ++i) QTest::qWait(20);
+    root_.reset(component.create());
+    ASSERT_TRUE(root_) << component.errorString().toStdString();
+    window_ = qobject_cast<QQuickWindow*>(root_.get());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    game_ = root_->findChild<QQuickItem*>("game");
+    host_ = root_->findChild<QQuickItem*>("host");
+    game_->forceActiveFocus();
+  }
+
+  QQuickItem* panel() const { return host_->findChild<QQuickItem*>("sheetPanel"); }
+  bool isOpen() const { return host_->property("isOpen").toBool(); }
+  void present() {
+    QMetaObject::invokeMethod(host_, "present");
+    QTest::qWait(400);  // the rise animation
+  }
+  int gameKeys() const { return root_->property("gameKeys").toInt(); }
+  QPoint centreOf(const char* name) const {
+    auto* item = host_->findChild<QQuickItem*>(name);
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+  }
+  void dragHandle(int dy) {
+    const QPoint from = centreOf("sheetHandle") + QPoint(40, 8);
+    QTest::mousePress(window_, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 10; ++i) {
+      QTest::mouseMove(window_, from + QPoint(0, dy * i / 10));
+      QTest::qWait(10);
+    }
+    QTest::mouseRelease(window_, Qt::LeftButton, {}, from + QPoint(0, dy));
+    QTest::qWait(400);
+  }
+
+  QQmlEngine engine_;
+  std::unique_ptr<QObject> root_;
+  QQuickWindow* window_ = nullptr;
+  QQuickItem* game_ = nullptr;
+  QQuickItem* host_ = nullptr;
+};
+
+TEST_F(SheetHost, RisesToMediumAndSwallowsKeysWhileOpen) {
+  EXPECT_FALSE(host_->isVisible());
+  QTest::keyClick(window_, Qt::Key_Space);
+  EXPECT_EQ(gameKeys(), 1);
+
+  present();
+  ASSERT_TRUE(isOpen());
+  EXPECT_NEAR(panel()->height(), 340, 1);
+  EXPECT_NEAR(panel()->y() + panel()->height(), 680, 1) << "the panel rests on the window's bottom edge";
+  QTest::keyClick(window_, Qt::Key_Space);
+  QTest::keyClick(window_, Qt::Key_1);
+  EXPECT_EQ(gameKeys(), 1) << "the game hears no key while a sheet is open";
+}
+
+TEST_F(SheetHost, EveryWayOfClosingDismissesOnceAndReturnsTheFocus) {
+  struct Case {
+    const char* name;
+    std::function<void(SheetHost&)> close;
+    int doneCount;
+  };
+  const Case cases[] = {
+      {"Done",
+       [](SheetHost& t) { QTest::mouseClick(t.window_, Qt::LeftButton, {}, t.centreOf("sheetDoneButton")); },
+       1},
+      {"Escape", [](SheetHost& t) { QTest::keyClick(t.window_, Qt::Key_Escape); }, 0},
+      {"backdrop", [](SheetHost& t) { QTest::mouseClick(t.window_, Qt::LeftButton, {}, QPoint(480, 60)); },
+       0},
+      {"drag down", [](SheetHost& t) { t.dragHandle(260); }, 0},
+  };
+  int doneSoFar = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    present();
+    QSignalSpy dismissed(host_, SIGNAL(dismissed()));
+    c.close(*this);
+    QTest::qWait(400);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(dismissed.count(), 1);
+    doneSoFar += c.doneCount;
+    EXPECT_EQ(root_->property("doneCount").toInt(), doneSoFar);
+    EXPECT_FALSE(host_->isVisible()) << "hidden once it has slid away";
+    EXPECT_TRUE(game_->hasActiveFocus());
+    const int before = gameKeys();
+    QTest::keyClick(window_, Qt::Key_Space);
+    EXPECT_EQ(gameKeys(), before + 1);
+  }
+}
+
+TEST_F(SheetHost, DragsBetweenMediumAndLarge) {
+  present();
+  dragHandle(-220);
+  EXPECT_EQ(host_->property("detent").toString(), "large");
+  EXPECT_NEAR(panel()->height(), 612, 1);
+  dragHandle(150);
+  EXPECT_EQ(host_->property("detent").toString(), "medium");
+  EXPECT_TRUE(isOpen());
+  dragHandle(40);
+  EXPECT_EQ(host_->property("detent").toString(), "medium") << "a short drag springs back";
+  EXPECT_TRUE(isOpen());
+}
+
+TEST_F(SheetHost, LargeOnlySheetOpensLarge) {
+  host_->setProperty("detents", QStringList{"large"});
+  present();
+  EXPECT_NEAR(panel()->height(), 612, 1);
+  dragHandle(-100);
+  EXPECT_NEAR(panel()->height(), 612, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
