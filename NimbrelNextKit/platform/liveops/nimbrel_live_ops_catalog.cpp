@@ -61,6 +61,10 @@ QString tooLargeDetail() {
 
 void NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
   QNetworkRequest request(endpoint);
+  // The body is asked for as it is, never compressed: a catalog is small, the cap then counts what
+  // the server sends, and no compressed body can inflate in memory (Qt 6.4 also leaves a reply
+  // with a bounded read buffer unfinished when its decompression fails).
+  request.setRawHeader("Accept-Encoding", "identity");
   QNetworkReply* reply = network_->get(request);
   reply->setReadBufferSize(kReadBufferBytes);
   auto transfer = std::make_shared<Transfer>();

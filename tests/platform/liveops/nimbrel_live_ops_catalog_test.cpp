@@ -1,6 +1,7 @@
 #include "platform/liveops/nimbrel_live_ops_catalog.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,7 @@ class CatalogServer {
     int status = 200;
     QByteArray body;
     Mode mode = Mode::answer;
+    QByteArray headers;  // extra header lines, each ending in CRLF
   };
 
   CatalogServer() {
@@ -60,7 +63,8 @@ class CatalogServer {
 
  private:
   void answer(QTcpSocket* socket) {
-    const QByteArray status = "HTTP/1.1 " + QByteArray::number(reply_.status) + " Status\r\n";
+    const QByteArray status =
+        "HTTP/1.1 " + QByteArray::number(reply_.status) + " Status\r\n" + reply_.headers;
     const QByteArray length = "Content-Length: " + QByteArray::number(reply_.body.size()) + "\r\n\r\n";
     switch (reply_.mode) {
       case Mode::silent:
@@ -166,6 +170,38 @@ TEST(NimbrelLiveOpsCatalog, FailedRefreshesKeepTheCatalog) {
     EXPECT_EQ(refresh(catalog, server.url()), c.outcome);
     expectBuiltIn(catalog);
   }
+}
+
+// 64 MiB of zeros as a zlib stream of about 290 KiB, built without holding the 64 MiB.
+QByteArray deflatedZeros() {
+  z_stream z{};
+  deflateInit(&z, 1);
+  std::vector<Bytef> zeros(1 << 20, 0);
+  QByteArray out;
+  char buffer[1 << 16];
+  for (int block = 0; block < 64; ++block) {
+    z.next_in = zeros.data();
+    z.avail_in = uInt(zeros.size());
+    const int flush = block == 63 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// A server that compresses whatever it is asked for: the refresh takes the body as sent (under
+// the cap, and not a catalog) rather than inflating it, and ends at once.
+TEST(NimbrelLiveOpsCatalog, CompressedBodyIsNeverInflated) {
+  CatalogServer server;
+  server.set({200, deflatedZeros(), CatalogServer::Mode::answer, "Content-Encoding: deflate\r\n"});
+  NimbrelLiveOpsCatalog catalog;
+  EXPECT_EQ(refresh(catalog, server.url()), Outcome::undecodable);
+  expectBuiltIn(catalog);
 }
 
 // A size line of /proc/self/status in KiB: "VmRSS:" now, "VmHWM:" the peak since the last reset.
