@@ -194,8 +194,8 @@ QByteArray deflatedZeros() {
   return out;
 }
 
-// A server that compresses whatever it is asked for: the refresh takes the body as sent (under
-// the cap, and not a catalog) rather than inflating it, and ends at once.
+// A server that compresses its answer though the refresh asked for it as it is: the body is taken
+// as sent (under the cap, and not a catalog) rather than inflated, and the refresh ends at once.
 TEST(NimbrelLiveOpsCatalog, CompressedBodyIsNeverInflated) {
   CatalogServer server;
   server.set({200, deflatedZeros(), CatalogServer::Mode::answer, "Content-Encoding: deflate\r\n"});
