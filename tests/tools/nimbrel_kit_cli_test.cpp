@@ -1,13 +1,20 @@
 // The command line as scripts use it: one real nimbrel-kit process per call, compact JSON on
 // stdout, errors on stderr with exit status 1.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -131,6 +138,129 @@ TEST_F(NimbrelKitCli, LedgerAndProfileLiveInTheRealStores) {
   const Result profile = run("profile show");
   EXPECT_NE(profile.out.find("used_handsfree_voice"), std::string::npos) << profile.out;
   EXPECT_EQ(run("profile record-voice --app com.example.unknown").status, 1);
+}
+
+// ---- liveops refresh -------------------------------------------------------------------------
+
+// An HTTP server on 127.0.0.1 with its own thread, so it answers while the test waits for a
+// nimbrel-kit process. Each connection gets either a catalog document or a chunked body that
+// never ends (sent only as fast as the peer takes it).
+class LiveOpsHttpServer {
+ public:
+  enum class Body { catalog, endless };
+
+  explicit LiveOpsHttpServer(Body body) : body_(body) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(listener_, 4) == 0 &&
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port_ = ntohs(addr.sin_port);
+    }
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LiveOpsHttpServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+
+  std::string url() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/api/liveops-catalog.json";
+  }
+
+ private:
+  // Waits up to 100 ms for `events` on `fd`; false once the server is stopping.
+  bool ready(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (!stop_) {
+      if (::poll(&p, 1, 100) > 0) return true;
+    }
+    return false;
+  }
+  bool sendAll(int fd, const std::string& data) {
+    for (std::size_t sent = 0; sent < data.size();) {
+      if (!ready(fd, POLLOUT)) return false;
+      const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += std::size_t(n);
+    }
+    return true;
+  }
+  void serve() {
+    while (ready(listener_, POLLIN)) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      std::string request;
+      char buf[4096];
+      while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && ready(fd, POLLIN)) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        request.append(buf, std::size_t(n));
+      }
+      if (body_ == Body::catalog) {
+        const std::string doc =
+            R"({"schemaVersion":3,"seasonTitle":"Thaw","drops":[{"id":"d1","title":"T","subtitle":"S",)"
+            R"("badge":"NEW","presetKey":"p1","priceLabel":"Free"}]})";
+        sendAll(fd,
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(doc.size()) + "\r\n\r\n" + doc);
+      } else {
+        const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+        if (sendAll(
+                fd,
+                "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n")) {
+          while (sendAll(fd, chunk)) {
+          }
+        }
+      }
+      ::close(fd);
+    }
+  }
+
+  Body body_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(NimbrelKitCli, LiveOpsRefreshPrintsTheServedCatalogOrFailsClearly) {
+  LiveOpsHttpServer good(LiveOpsHttpServer::Body::catalog);
+  LiveOpsHttpServer endless(LiveOpsHttpServer::Body::endless);
+  std::string unreachable;
+  {
+    LiveOpsHttpServer closed(LiveOpsHttpServer::Body::catalog);
+    unreachable = closed.url();
+  }  // nothing listens on that port any more
+  const struct {
+    std::string args;
+    int status;
+    std::string expected;  // the whole output, or a piece of it for failures
+  } cases[] = {
+      {"liveops refresh --endpoint " + good.url(), 0,
+       R"({"drops":[{"badge":"NEW","id":"d1","presetKey":"p1","priceLabel":"Free","subtitle":"S","title":"T"}],)"
+       R"("seasonTitle":"Thaw"})"
+       "\n"},
+      {"liveops refresh --endpoint " + endless.url(), 1,
+       "larger than the 1048576-byte cap; the catalog keeps its built-in season"},
+      {"liveops refresh --endpoint " + unreachable, 1,
+       "STDERR:nimbrel-kit liveops: refresh from " + unreachable + " failed: Connection refused"},
+      {"liveops refresh --endpoint file:///etc/passwd", 1, "STDERR:nimbrel-kit liveops: --endpoint must be"},
+      {"liveops fetch", 1, "STDERR:usage: nimbrel-kit liveops refresh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, c.expected);
+    } else {
+      EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    }
+  }
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QVariantMap>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace nimbrel {
 
@@ -37,38 +41,95 @@ QVariantList NimbrelLiveOpsCatalog::dropsForDisplay() const {
   return list;
 }
 
+namespace {
+
+using Outcome = NimbrelLiveOpsCatalog::RefreshOutcome;
+constexpr qint64 kCap = qint64(NimbrelLiveOpsCatalogData::kMaxPayloadBytes);
+
+// What one refresh has taken in so far, shared by the reply's handlers.
+struct Transfer {
+  QByteArray body;
+  std::optional<Outcome> stopped;  // set when the catalog abandoned the reply itself
+  QString detail;
+};
+
+QString tooLargeDetail() {
+  return QStringLiteral("the answer is larger than the %1-byte cap").arg(kCap);
+}
+
+}  // namespace
+
 void NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
   QNetworkRequest request(endpoint);
-  request.setTransferTimeout(kTransferTimeoutMs);
+  // The body is asked for as it is, never compressed: a catalog is small, the cap then counts what
+  // the server sends, and no compressed body can inflate in memory (Qt 6.4 also leaves a reply
+  // with a bounded read buffer unfinished when its decompression fails).
+  request.setRawHeader("Accept-Encoding", "identity");
   QNetworkReply* reply = network_->get(request);
+  reply->setReadBufferSize(kReadBufferBytes);
+  auto transfer = std::make_shared<Transfer>();
 
-  // Refuse oversized bodies as soon as they announce or exceed the cap, before buffering them.
-  auto tooLarge = [reply] {
-    const qint64 cap = qint64(NimbrelLiveOpsCatalogData::kMaxPayloadBytes);
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return (length.isValid() && length.toLongLong() > cap) || reply->bytesAvailable() > cap;
+  auto stop = [reply, transfer](Outcome outcome, QString detail) {
+    if (transfer->stopped) return;
+    transfer->stopped = outcome;
+    transfer->detail = std::move(detail);
+    if (!reply->isFinished()) reply->abort();
   };
-  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-    if (tooLarge()) reply->abort();
+
+  // One deadline for the whole refresh, from the request to the last byte.
+  auto* deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  deadline->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
+  connect(deadline, &QTimer::timeout, reply, [stop] {
+    stop(Outcome::timedOut, QStringLiteral("no complete answer within %1 s").arg(kRefreshDeadlineMs / 1000));
   });
-  connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] {
-    if (tooLarge()) reply->abort();
+  deadline->start(kRefreshDeadlineMs);
+
+  // A body announced over the cap is refused before any of it is read.
+  connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stop] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > kCap) stop(Outcome::tooLarge, tooLargeDetail());
   });
 
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    bool applied = false;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status == 200) {
-      const QByteArray body = reply->readAll();
-      auto payload =
-          NimbrelLiveOpsCatalogData::decodePayload(std::string_view(body.constData(), size_t(body.size())));
-      if (payload && !payload->drops.empty()) {
-        apply(std::move(*payload));
-        applied = true;
+  // Bytes are taken as they arrive and counted, so a chunked or unannounced body is refused once
+  // it passes the cap: the catalog holds at most the cap, the network layer one read buffer.
+  auto take = [reply, transfer, stop] {
+    while (!transfer->stopped && reply->bytesAvailable() > 0) {
+      const QByteArray piece = reply->read(kReadBufferBytes);
+      if (piece.isEmpty()) break;
+      if (transfer->body.size() + piece.size() > kCap) {
+        stop(Outcome::tooLarge, tooLargeDetail());
+        return;
       }
+      transfer->body += piece;
     }
-    emit refreshFinished(applied);
+  };
+  connect(reply, &QNetworkReply::readyRead, reply, take);
+
+  connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, take] {
+    reply->deleteLater();
+    take();
+    const auto [outcome, detail] = [&]() -> std::pair<Outcome, QString> {
+      if (transfer->stopped) return {*transfer->stopped, transfer->detail};
+      const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+      if (!status.isValid()) {
+        if (reply->error() != QNetworkReply::NoError) return {Outcome::transferFailed, reply->errorString()};
+        return {Outcome::notOk, QStringLiteral("the answer is not an HTTP response")};
+      }
+      if (status.toInt() != 200) {
+        return {Outcome::notOk, QStringLiteral("the server answered HTTP %1, not 200").arg(status.toInt())};
+      }
+      if (reply->error() != QNetworkReply::NoError) return {Outcome::transferFailed, reply->errorString()};
+      auto payload = NimbrelLiveOpsCatalogData::decodePayload(
+          std::string_view(transfer->body.constData(), size_t(transfer->body.size())));
+      if (!payload) {
+        return {Outcome::undecodable, QStringLiteral("the answer is not a live-ops catalog document")};
+      }
+      if (payload->drops.empty()) return {Outcome::noDrops, QStringLiteral("the catalog has no drops")};
+      apply(std::move(*payload));
+      return {Outcome::applied, QString()};
+    }();
+    emit refreshFinished(outcome, detail);
   });
 }
 

@@ -21,8 +21,26 @@ class NimbrelLiveOpsCatalog : public QObject {
   Q_PROPERTY(QVariantList drops READ dropsForDisplay NOTIFY dropsChanged)
 
  public:
-  // Transfers that take longer are abandoned; so are bodies over the payload cap.
-  static constexpr int kTransferTimeoutMs = 4000;
+  // A refresh that has not delivered its whole answer by then is abandoned, however steadily the
+  // bytes trickle in; a body over NimbrelLiveOpsCatalogData::kMaxPayloadBytes is abandoned as
+  // soon as the count passes the cap.
+  static constexpr int kRefreshDeadlineMs = 4000;
+  // Most bytes the network layer holds for a reply before the catalog has taken them: it stops
+  // reading from the connection until they are taken, so a fast sender cannot pile data up.
+  static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+  // How a refresh ended. Only `applied` changes the catalog; every other outcome leaves it as it
+  // was.
+  enum class RefreshOutcome {
+    applied,
+    transferFailed,  // no connection, refused, reset, TLS failure, cut off mid-body
+    timedOut,        // no complete answer within kRefreshDeadlineMs
+    tooLarge,        // a body over the payload cap
+    notOk,           // not an HTTP answer, or a status other than 200
+    undecodable,     // a 200 body that is not a catalog document
+    noDrops,         // a catalog document with an empty drop list
+  };
+  Q_ENUM(RefreshOutcome)
 
   explicit NimbrelLiveOpsCatalog(QObject* parent = nullptr);
 
@@ -40,8 +58,9 @@ class NimbrelLiveOpsCatalog : public QObject {
  signals:
   void seasonTitleChanged();
   void dropsChanged();
-  // Emitted when a refresh has ended, whether or not it changed anything.
-  void refreshFinished(bool applied);
+  // Emitted once per refresh when it has ended, whether or not it changed anything. `detail`
+  // says in words why a refresh did not apply (empty when it did); the hub shows none of it.
+  void refreshFinished(nimbrel::NimbrelLiveOpsCatalog::RefreshOutcome outcome, const QString& detail);
 
  private:
   void apply(LiveOpsCatalogPayload payload);

@@ -1,40 +1,51 @@
 #include "platform/liveops/nimbrel_live_ops_catalog.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
 using nimbrel::NimbrelLiveOpsCatalog;
+using Outcome = NimbrelLiveOpsCatalog::RefreshOutcome;
 
 // A one-route HTTP server on 127.0.0.1 that answers every request with the configured reply.
 class CatalogServer {
  public:
+  enum class Mode {
+    answer,          // status and body with a Content-Length, then close
+    silent,          // accept the connection and never answer
+    endlessChunked,  // 200 and a chunked body that never ends, sent as fast as it is taken
+    drip,            // 200 and the body with its Content-Length, one byte a second
+  };
   struct Reply {
     int status = 200;
     QByteArray body;
-    bool silent = false;  // accept the connection and never answer
+    Mode mode = Mode::answer;
+    QByteArray headers;  // extra header lines, each ending in CRLF
   };
 
   CatalogServer() {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
           request_ += socket->readAll();
-          if (!request_.contains("\r\n\r\n") || reply_.silent) return;
+          if (!request_.contains("\r\n\r\n") || reply_.mode == Mode::silent) return;
+          request_.clear();
           ++requests_;
-          QByteArray head = "HTTP/1.1 " + QByteArray::number(reply_.status) + " Status\r\n" +
-                            "Content-Type: application/json\r\nConnection: close\r\n" +
-                            "Content-Length: " + QByteArray::number(reply_.body.size()) + "\r\n\r\n";
-          socket->write(head + reply_.body);
-          socket->disconnectFromHost();
+          answer(socket);
         });
       }
     });
@@ -51,18 +62,58 @@ class CatalogServer {
   int requests() const { return requests_; }
 
  private:
+  void answer(QTcpSocket* socket) {
+    const QByteArray status =
+        "HTTP/1.1 " + QByteArray::number(reply_.status) + " Status\r\n" + reply_.headers;
+    const QByteArray length = "Content-Length: " + QByteArray::number(reply_.body.size()) + "\r\n\r\n";
+    switch (reply_.mode) {
+      case Mode::silent:
+        break;
+      case Mode::answer:
+        socket->write(status + "Content-Type: application/json\r\nConnection: close\r\n" + length +
+                      reply_.body);
+        socket->disconnectFromHost();
+        break;
+      case Mode::endlessChunked: {
+        // Only as much is queued as the peer has taken, so the server itself holds little.
+        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
+        socket->write(status + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      chunk);
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+          if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 0x40000) {
+            socket->write(chunk);
+          }
+        });
+        break;
+      }
+      case Mode::drip: {
+        socket->write(status + "Content-Type: application/json\r\n" + length);
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, body = reply_.body, sent = 0]() mutable {
+          if (sent < body.size()) socket->write(body.mid(sent++, 1));
+        });
+        timer->start(1000);
+        break;
+      }
+    }
+  }
+
   QTcpServer server_;
   Reply reply_;
   QByteArray request_;
   int requests_ = 0;
 };
 
-// Runs one refresh to its end and returns whether it replaced the catalog.
-bool refresh(NimbrelLiveOpsCatalog& catalog, const QUrl& url) {
+// Runs one refresh to its end and returns how it ended.
+Outcome refresh(NimbrelLiveOpsCatalog& catalog, const QUrl& url) {
   QSignalSpy finished(&catalog, &NimbrelLiveOpsCatalog::refreshFinished);
   catalog.refreshFromCloudflare(url);
   EXPECT_TRUE(finished.wait(10000));
-  return !finished.isEmpty() && finished.first().first().toBool();
+  EXPECT_EQ(finished.size(), 1);
+  if (finished.isEmpty()) return Outcome::transferFailed;
+  const auto outcome = finished.first().at(0).value<Outcome>();
+  EXPECT_EQ(finished.first().at(1).toString().isEmpty(), outcome == Outcome::applied);
+  return outcome;
 }
 
 const QByteArray kTwoDrops =
@@ -82,7 +133,7 @@ TEST(NimbrelLiveOpsCatalog, ValidPayloadReplacesSeasonInServedOrder) {
   server.set({200, kTwoDrops});
   NimbrelLiveOpsCatalog catalog;
   QSignalSpy titleChanged(&catalog, &NimbrelLiveOpsCatalog::seasonTitleChanged);
-  ASSERT_TRUE(refresh(catalog, server.url()));
+  ASSERT_EQ(refresh(catalog, server.url()), Outcome::applied);
   EXPECT_EQ(catalog.seasonTitle(), "Spring Thaw");
   ASSERT_EQ(catalog.drops().size(), 2u);
   EXPECT_EQ(catalog.drops()[0].title, "Alpha");
@@ -101,20 +152,97 @@ TEST(NimbrelLiveOpsCatalog, FailedRefreshesKeepTheCatalog) {
   const struct {
     const char* name;
     CatalogServer::Reply reply;
+    Outcome outcome;
   } cases[] = {
-      {"empty drop list, even with a new title", {200, emptyDrops}},
-      {"a drop without priceLabel", {200, missingPrice}},
-      {"not modified with a valid body", {304, kTwoDrops}},
-      {"server error with a valid body", {500, kTwoDrops}},
-      {"not JSON", {200, "<html>maintenance</html>"}},
-      {"body over the size cap", {200, oversized}},
+      {"empty drop list, even with a new title", {200, emptyDrops}, Outcome::noDrops},
+      {"a drop without priceLabel", {200, missingPrice}, Outcome::undecodable},
+      {"not modified with a valid body", {304, kTwoDrops}, Outcome::notOk},
+      {"server error with a valid body", {500, kTwoDrops}, Outcome::notOk},
+      {"not JSON", {200, "<html>maintenance</html>"}, Outcome::undecodable},
+      {"body over the size cap", {200, oversized}, Outcome::tooLarge},
+      {"silent server", {200, kTwoDrops, CatalogServer::Mode::silent}, Outcome::timedOut},
   };
   CatalogServer server;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.set(c.reply);
     NimbrelLiveOpsCatalog catalog;
-    EXPECT_FALSE(refresh(catalog, server.url()));
+    EXPECT_EQ(refresh(catalog, server.url()), c.outcome);
+    expectBuiltIn(catalog);
+  }
+}
+
+// 64 MiB of zeros as a zlib stream of about 290 KiB, built without holding the 64 MiB.
+QByteArray deflatedZeros() {
+  z_stream z{};
+  deflateInit(&z, 1);
+  std::vector<Bytef> zeros(1 << 20, 0);
+  QByteArray out;
+  char buffer[1 << 16];
+  for (int block = 0; block < 64; ++block) {
+    z.next_in = zeros.data();
+    z.avail_in = uInt(zeros.size());
+    const int flush = block == 63 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// A server that compresses its answer though the refresh asked for it as it is: the body is taken
+// as sent (under the cap, and not a catalog) rather than inflated, and the refresh ends at once.
+TEST(NimbrelLiveOpsCatalog, CompressedBodyIsNeverInflated) {
+  CatalogServer server;
+  server.set({200, deflatedZeros(), CatalogServer::Mode::answer, "Content-Encoding: deflate\r\n"});
+  NimbrelLiveOpsCatalog catalog;
+  EXPECT_EQ(refresh(catalog, server.url()), Outcome::undecodable);
+  expectBuiltIn(catalog);
+}
+
+// A size line of /proc/self/status in KiB: "VmRSS:" now, "VmHWM:" the peak since the last reset.
+qint64 residentKiB(const char* field) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field))
+      return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLongLong();
+  }
+  return -1;
+}
+
+// Bodies that never end, fast or slow, are cut off: the endless one as soon as it passes the cap,
+// the dripping one at the deadline. The bounds are generous: they catch a refresh that hangs or
+// buffers without limit, not a slow machine.
+TEST(NimbrelLiveOpsCatalog, EndlessAndDrippingBodiesEndInTimeWithBoundedMemory) {
+  const struct {
+    const char* name;
+    CatalogServer::Mode mode;
+    Outcome outcome;
+  } cases[] = {
+      {"endless chunked body", CatalogServer::Mode::endlessChunked, Outcome::tooLarge},
+      {"one byte a second", CatalogServer::Mode::drip, Outcome::timedOut},
+  };
+  CatalogServer server;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.set({200, kTwoDrops, c.mode});
+    NimbrelLiveOpsCatalog catalog;
+    // Writing 5 to clear_refs resets the peak to the current resident size.
+    QFile clearRefs("/proc/self/clear_refs");
+    ASSERT_TRUE(clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1);
+    clearRefs.close();
+    const qint64 before = residentKiB("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(refresh(catalog, server.url()), c.outcome);
+    EXPECT_LT(clock.elapsed(), 8000);
+    const qint64 growthKiB = residentKiB("VmHWM:") - before;
+    EXPECT_LT(growthKiB, 32 * 1024) << "peak resident growth " << growthKiB << " KiB";
     expectBuiltIn(catalog);
   }
 }
@@ -125,15 +253,7 @@ TEST(NimbrelLiveOpsCatalog, UnreachableEndpointKeepsBuiltInSeason) {
   const quint16 port = probe.serverPort();
   probe.close();  // nothing listens there now
   NimbrelLiveOpsCatalog catalog;
-  EXPECT_FALSE(refresh(catalog, QUrl(QString("http://127.0.0.1:%1/x.json").arg(port))));
-  expectBuiltIn(catalog);
-}
-
-TEST(NimbrelLiveOpsCatalog, SilentServerTimesOutAfterFourSeconds) {
-  CatalogServer server;
-  server.set({200, kTwoDrops, /*silent=*/true});
-  NimbrelLiveOpsCatalog catalog;
-  EXPECT_FALSE(refresh(catalog, server.url()));
+  EXPECT_EQ(refresh(catalog, QUrl(QString("http://127.0.0.1:%1/x.json").arg(port))), Outcome::transferFailed);
   expectBuiltIn(catalog);
 }
 
@@ -141,9 +261,9 @@ TEST(NimbrelLiveOpsCatalog, LaterSuccessReplacesEarlierOneAndFailureKeepsIt) {
   CatalogServer server;
   NimbrelLiveOpsCatalog catalog;
   server.set({200, kTwoDrops});
-  ASSERT_TRUE(refresh(catalog, server.url()));
+  ASSERT_EQ(refresh(catalog, server.url()), Outcome::applied);
   server.set({500, ""});
-  EXPECT_FALSE(refresh(catalog, server.url()));
+  EXPECT_EQ(refresh(catalog, server.url()), Outcome::notOk);
   EXPECT_EQ(catalog.seasonTitle(), "Spring Thaw");
   EXPECT_EQ(catalog.drops().size(), 2u);
 }
