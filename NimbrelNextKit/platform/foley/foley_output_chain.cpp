@@ -201,9 +201,11 @@ FoleyOutputChain::~FoleyOutputChain() {
   gst_object_unref(pipeline_);
 }
 
-void FoleyOutputChain::schedule(const FoleyBufferPtr& buffer) {
-  if (!buffer || !pipeline_ || finished_ || failed()) return;
-  if (queue_.push(buffer)) wake();
+bool FoleyOutputChain::schedule(const FoleyBufferPtr& buffer) {
+  if (!buffer || !pipeline_ || finished_ || failed()) return true;
+  if (!queue_.push(buffer)) return false;
+  wake();
+  return true;
 }
 
 void FoleyOutputChain::retune(SoundFabAcousticSpace space) {

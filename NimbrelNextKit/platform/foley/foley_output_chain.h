@@ -56,9 +56,10 @@ class FoleyOutputChain {
   FoleyOutputChain(const FoleyOutputChain&) = delete;
   FoleyOutputChain& operator=(const FoleyOutputChain&) = delete;
 
-  // Queues a variant after whatever is queued. Never blocks and never allocates sample memory;
-  // dropped silently when the chain failed, has finished, or has 64 plays waiting.
-  void schedule(const FoleyBufferPtr& buffer);
+  // Queues a variant after whatever is queued. Never blocks and never allocates sample memory.
+  // False when it is turned away because 64 plays are already waiting. A chain that cannot play
+  // (failed, or finished) takes every play and drops it silently, as a stopped player would.
+  bool schedule(const FoleyBufferPtr& buffer);
 
   // Retunes the running filter and reverb.
   void retune(SoundFabAcousticSpace space);
