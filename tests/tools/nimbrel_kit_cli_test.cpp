@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,6 +132,49 @@ TEST_F(NimbrelKitCli, LedgerAndProfileLiveInTheRealStores) {
   const Result profile = run("profile show");
   EXPECT_NE(profile.out.find("used_handsfree_voice"), std::string::npos) << profile.out;
   EXPECT_EQ(run("profile record-voice --app com.example.unknown").status, 1);
+}
+
+// ---- Foley renders: output files are created safely.
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(NimbrelKitCli, FoleyRenderWritesOnlyItsOwnFreshFileAndReportsEveryFailure) {
+  const std::string render = "foley render --cue timberStep --space studioIndoor --tail 0.05 --out ";
+  // A link planted where a predictable temporary would go, pointing at a file of ours.
+  const fs::path victim = home_ / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  const fs::path out = home_ / "out.wav";
+  fs::create_symlink(victim, home_ / "out.wav.part");
+  const Result written = run(render + "'" + out.string() + "'");
+  ASSERT_EQ(written.status, 0) << written.out;
+  EXPECT_TRUE(readAll(victim) == "keep me") << "the planted link was followed";
+  EXPECT_FALSE(fs::is_symlink(out));
+  EXPECT_TRUE(readAll(out).starts_with("RIFF"));
+
+  // A folder at the destination, or no folder to put it in: exit 1 with the reason, and
+  // nothing left behind.
+  const fs::path folder = home_ / "taken";
+  fs::create_directories(folder / "inside");
+  const struct {
+    fs::path out;
+    std::string reason;
+  } failures[] = {{folder, "Is a directory"}, {home_ / "missing" / "out.wav", "No such file or directory"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.out);
+    const Result r = run(render + "'" + f.out.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("STDERR:nimbrel-kit foley: could not write"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(f.reason), std::string::npos) << r.out;
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home_)) {
+    if (entry.path().extension() == ".part" && !entry.is_symlink()) left.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace
