@@ -134,7 +134,8 @@ TEST_F(NimbrelKitCli, LedgerAndProfileLiveInTheRealStores) {
   EXPECT_EQ(run("profile record-voice --app com.example.unknown").status, 1);
 }
 
-// ---- Foley renders: output files are created safely.
+// ---- Foley renders and number edges: output files are created safely, and numbers at the
+// edges of their types survive the round trip through the command line.
 
 std::string readAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -175,6 +176,31 @@ TEST_F(NimbrelKitCli, FoleyRenderWritesOnlyItsOwnFreshFileAndReportsEveryFailure
     if (entry.path().extension() == ".part" && !entry.is_symlink()) left.push_back(entry.path().string());
   }
   EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_F(NimbrelKitCli, FloatsAtTheEdgesOfTheirRangeRoundTrip) {
+  // The largest float is written 3.4028235e+38, which reads back as a double just above it.
+  const std::string blueprint =
+      R"({"flags":{},"kind":"defenseArena","nodes":[{"kind":"edge","scale":1e-45,"x":3.4028234663852886e+38,"y":-3.4028234663852886e+38,"yawDeg":-1e-45,"z":0}],"parameters":{"floatMax":3.4028234663852886e+38},"presetID":"p","schemaVersion":1.0,"title":"Edges"})";
+  const Result encoded = run("blueprint encode", blueprint);
+  ASSERT_EQ(encoded.status, 0) << encoded.out;
+  const auto start = encoded.out.find("\"shareCode\":\"") + 13;
+  const std::string code = encoded.out.substr(start, encoded.out.find('"', start) - start);
+  const Result decoded = run("blueprint decode " + code);
+  ASSERT_EQ(decoded.status, 0) << decoded.out;
+  EXPECT_EQ(
+      decoded.out,
+      R"({"flags":{},"kind":"defenseArena","nodes":[{"kind":"edge","scale":1e-45,"x":3.4028235e+38,"y":-3.4028235e+38,"yawDeg":-1e-45,"z":0}],"parameters":{"floatMax":3.4028234663852886e+38},"presetID":"p","schemaVersion":1,"title":"Edges"})"
+      "\n");
+
+  // A packet printed with the smallest and largest floats is accepted back as it was printed.
+  const Result packet =
+      run("packet encode --slot 1 --tick 2 --pos 1e-45,-3.4028235e+38,3.4028235e+38 --vel -1e-45,0");
+  ASSERT_EQ(packet.status, 0) << packet.out;
+  const Result shown = run("packet decode " + packet.out.substr(0, packet.out.size() - 1));
+  EXPECT_NE(shown.out.find(R"("posX":1e-45,"posY":-3.4028235e+38,"posZ":3.4028235e+38)"), std::string::npos)
+      << shown.out;
+  EXPECT_EQ(run("packet encode --slot 1 --tick 2 --pos 3.5e38,0,0").status, 1);
 }
 
 }  // namespace
