@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -261,6 +262,75 @@ TEST_F(NimbrelKitCli, LiveOpsRefreshPrintsTheServedCatalogOrFailsClearly) {
       EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     }
   }
+}
+
+// ---- Foley renders and number edges: output files are created safely, and numbers at the
+// edges of their types survive the round trip through the command line.
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(NimbrelKitCli, FoleyRenderWritesOnlyItsOwnFreshFileAndReportsEveryFailure) {
+  const std::string render = "foley render --cue timberStep --space studioIndoor --tail 0.05 --out ";
+  // A link planted where a predictable temporary would go, pointing at a file of ours.
+  const fs::path victim = home_ / "victim.txt";
+  std::ofstream(victim) << "keep me";
+  const fs::path out = home_ / "out.wav";
+  fs::create_symlink(victim, home_ / "out.wav.part");
+  const Result written = run(render + "'" + out.string() + "'");
+  ASSERT_EQ(written.status, 0) << written.out;
+  EXPECT_TRUE(readAll(victim) == "keep me") << "the planted link was followed";
+  EXPECT_FALSE(fs::is_symlink(out));
+  EXPECT_TRUE(readAll(out).starts_with("RIFF"));
+
+  // A folder at the destination, or no folder to put it in: exit 1 with the reason, and
+  // nothing left behind.
+  const fs::path folder = home_ / "taken";
+  fs::create_directories(folder / "inside");
+  const struct {
+    fs::path out;
+    std::string reason;
+  } failures[] = {{folder, "Is a directory"}, {home_ / "missing" / "out.wav", "No such file or directory"}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.out);
+    const Result r = run(render + "'" + f.out.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("STDERR:nimbrel-kit foley: could not write"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(f.reason), std::string::npos) << r.out;
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home_)) {
+    if (entry.path().extension() == ".part" && !entry.is_symlink()) left.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+TEST_F(NimbrelKitCli, FloatsAtTheEdgesOfTheirRangeRoundTrip) {
+  // The largest float is written 3.4028235e+38, which reads back as a double just above it.
+  const std::string blueprint =
+      R"({"flags":{},"kind":"defenseArena","nodes":[{"kind":"edge","scale":1e-45,"x":3.4028234663852886e+38,"y":-3.4028234663852886e+38,"yawDeg":-1e-45,"z":0}],"parameters":{"floatMax":3.4028234663852886e+38},"presetID":"p","schemaVersion":1.0,"title":"Edges"})";
+  const Result encoded = run("blueprint encode", blueprint);
+  ASSERT_EQ(encoded.status, 0) << encoded.out;
+  const auto start = encoded.out.find("\"shareCode\":\"") + 13;
+  const std::string code = encoded.out.substr(start, encoded.out.find('"', start) - start);
+  const Result decoded = run("blueprint decode " + code);
+  ASSERT_EQ(decoded.status, 0) << decoded.out;
+  EXPECT_EQ(
+      decoded.out,
+      R"({"flags":{},"kind":"defenseArena","nodes":[{"kind":"edge","scale":1e-45,"x":3.4028235e+38,"y":-3.4028235e+38,"yawDeg":-1e-45,"z":0}],"parameters":{"floatMax":3.4028234663852886e+38},"presetID":"p","schemaVersion":1,"title":"Edges"})"
+      "\n");
+
+  // A packet printed with the smallest and largest floats is accepted back as it was printed.
+  const Result packet =
+      run("packet encode --slot 1 --tick 2 --pos 1e-45,-3.4028235e+38,3.4028235e+38 --vel -1e-45,0");
+  ASSERT_EQ(packet.status, 0) << packet.out;
+  const Result shown = run("packet decode " + packet.out.substr(0, packet.out.size() - 1));
+  EXPECT_NE(shown.out.find(R"("posX":1e-45,"posY":-3.4028235e+38,"posZ":3.4028235e+38)"), std::string::npos)
+      << shown.out;
+  EXPECT_EQ(run("packet encode --slot 1 --tick 2 --pos 3.5e38,0,0").status, 1);
 }
 
 }  // namespace

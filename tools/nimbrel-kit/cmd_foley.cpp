@@ -3,8 +3,9 @@
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
-#include <system_error>
+#include <string>
 
 #include "cli_args.h"
 #include "command_registry.h"
@@ -75,23 +76,22 @@ int render(CommandContext& ctx, const ArgList& args) {
     tail = *t;
   }
 
-  // Rendered beside the destination and moved over it only once complete, so a failed render
-  // never leaves a truncated file or destroys an existing one.
+  // The chain renders into a fresh temporary file beside the destination and moves it over the
+  // destination only once complete, so a failed render never leaves a truncated file or destroys
+  // an existing one.
   const std::filesystem::path out(*outPath);
-  std::filesystem::path partial = out;
-  partial += ".part";
   std::optional<FoleyRender> result;
+  std::string error;
   {
-    NimbrelSoundFab3Foley foley(FoleySink::wavFile(partial.string()));
+    NimbrelSoundFab3Foley foley(FoleySink::wavFile(out.string()));
     foley.setAcousticSpace(*space);
     for (long long i = 0; i < repeat; ++i) foley.play(*cue);
     result = foley.finishRendering(tail);
+    if (!result && foley.outputChain()) error = foley.outputChain()->error();
   }
-  std::error_code ec;
-  if (result) std::filesystem::rename(partial, out, ec);
-  if (!result || ec) {
-    std::filesystem::remove(partial, ec);
-    ctx.err << "nimbrel-kit foley: could not write \"" << out.string() << "\"\n";
+  if (!result) {
+    ctx.err << "nimbrel-kit foley: could not write \"" << out.string() << "\""
+            << (error.empty() ? "" : ": " + error) << '\n';
     return 1;
   }
   const nlohmann::json json = {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -44,13 +45,14 @@ inline nlohmann::json packetJson(const ZeroServerStatePacket& p) {
 }
 
 // A float written out in full: "1e39" is out of range rather than infinity, "nan" and "inf"
-// are taken literally.
+// are taken literally. A value below the normal range ("1e-45", as the smallest float prints)
+// rounds to the nearest float or to zero, as JSON readers do; only an overflow is refused.
 inline std::optional<float> parseFloatInRange(const std::string& text) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
   errno = 0;
   char* end = nullptr;
   const float v = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || errno == ERANGE) return std::nullopt;
+  if (end != text.c_str() + text.size() || (errno == ERANGE && std::isinf(v))) return std::nullopt;
   return v;
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "core/util/json_number_narrowing.h"
+
 namespace nimbrel::detail {
 
 namespace {
@@ -341,8 +343,21 @@ class BlueprintReader {
     std::string_view token;
     bool integral = false;
     if (!lex_.number(token, integral)) return false;
-    const auto r = std::from_chars(token.data(), token.data() + token.size(), out);
-    if (!integral || r.ec != std::errc()) typeError_ = true;
+    // An integer token that fits is taken as it stands; any other number (a fraction, an
+    // exponent, or an integer too long for 64 bits) counts when its value is a whole number in
+    // range, as the general path reads it.
+    if (integral) {
+      const char* last = token.data() + token.size();
+      const auto r = std::from_chars(token.data(), last, out);
+      if (r.ec == std::errc() && r.ptr == last) return true;
+    }
+    const auto d = tokenToDouble(token, integral);
+    const auto whole = d ? wholeNumberFromJsonNumber(*d) : std::nullopt;
+    if (whole) {
+      out = *whole;
+    } else {
+      typeError_ = true;
+    }
     return true;
   }
 
@@ -415,8 +430,8 @@ class BlueprintReader {
   bool floatField(float& out) {
     std::optional<double> d;
     if (!numberValue(d)) return false;
-    if (d && std::fabs(*d) <= static_cast<double>(std::numeric_limits<float>::max())) {
-      out = static_cast<float>(*d);
+    if (const auto f = d ? floatFromJsonNumber(*d) : std::nullopt) {
+      out = *f;
     } else {
       typeError_ = true;
     }

@@ -6,6 +6,7 @@
 
 #include "core/blueprint/blueprint_json_reader.h"
 #include "core/util/canonical_json.h"
+#include "core/util/json_number_narrowing.h"
 
 namespace nimbrel {
 
@@ -32,14 +33,28 @@ std::optional<double> readDouble(const json& v) {
   return d;
 }
 
-// A 32-bit float field accepts any JSON number that fits the float range; a larger magnitude
-// would silently turn into infinity, so it makes the record unreadable instead.
+// A 32-bit float field accepts any JSON number that rounds to a finite float (so the written form
+// of ±FLT_MAX reads back); a larger magnitude would turn into infinity, so it makes the record
+// unreadable instead.
 std::optional<float> readFloat(const json& object, const char* key) {
   const json* v = member(object, key);
   if (!v) return std::nullopt;
   auto d = readDouble(*v);
-  if (!d || !(std::fabs(*d) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
-  return static_cast<float>(*d);
+  if (!d) return std::nullopt;
+  return floatFromJsonNumber(*d);
+}
+
+// An integer field accepts a whole number written with a fraction ("1.0") as well.
+std::optional<std::int64_t> readWholeNumber(const json& v) {
+  // nlohmann stores integers above INT64_MAX as unsigned; those do not fit the field.
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_number_float()) return wholeNumberFromJsonNumber(v.get<double>());
+  return std::nullopt;
 }
 
 std::optional<BlueprintPlacedNode> readNode(const json& v) {
@@ -143,13 +158,9 @@ std::optional<std::string> writeBlueprintJson(const Nimbrel3DBlueprint& b) {
 std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
   if (!v.is_object()) return std::nullopt;
 
-  const json* version = member(v, "schemaVersion");
-  if (!version || !(version->is_number_integer())) return std::nullopt;
-  // nlohmann stores integers above INT64_MAX as unsigned; those do not fit the field.
-  if (version->is_number_unsigned() &&
-      version->get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()) {
-    return std::nullopt;
-  }
+  const json* versionValue = member(v, "schemaVersion");
+  const auto version = versionValue ? readWholeNumber(*versionValue) : std::nullopt;
+  if (!version) return std::nullopt;
   auto kindText = readString(v, "kind");
   if (!kindText) return std::nullopt;
   auto kind = blueprintSceneKindFromRawValue(*kindText);
@@ -163,8 +174,7 @@ std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
     return std::nullopt;
   }
 
-  Nimbrel3DBlueprint b{
-      version->get<std::int64_t>(), *kind, std::move(*title), std::move(*presetID), {}, {}, {}};
+  Nimbrel3DBlueprint b{*version, *kind, std::move(*title), std::move(*presetID), {}, {}, {}};
   for (const auto& [key, value] : parameters->items()) {
     auto d = readDouble(value);
     if (!d) return std::nullopt;

@@ -18,14 +18,26 @@ class FoleyPoolBank {
   const FoleyPools& pools() const { return pools_; }
   bool hasPool(SoundFab3FoleyCue cue) const;
 
-  // The cue's next variant in round-robin order (0, 1, 2, 3, 0, …), advancing its cursor; null
-  // when the cue has no pool, and then the cursor is left alone.
-  const FoleyBufferPtr* next(SoundFab3FoleyCue cue);
+  // Offers the cue's next variant in round-robin order (0, 1, 2, 3, 0, …) to `take`, which
+  // returns whether it queued it. The cursor moves on only for a variant that was taken, so a
+  // play turned away (a full queue) leaves the order as it was and the next play offers the
+  // same variant again. False when the cue has no pool (`take` is not called) or `take` turned
+  // the variant away.
+  template <class Take>
+  bool playNext(SoundFab3FoleyCue cue, Take&& take) {
+    const FoleyBufferPtr* variant = upcoming(cue);
+    if (variant == nullptr || !take(*variant)) return false;
+    advance(cue);
+    return true;
+  }
 
   // The stored cursor (index of the last variant played + 1), absent until the cue is played.
   std::optional<std::int64_t> cursor(SoundFab3FoleyCue cue) const;
 
  private:
+  const FoleyBufferPtr* upcoming(SoundFab3FoleyCue cue) const;  // null without a pool
+  void advance(SoundFab3FoleyCue cue);
+
   FoleyPools pools_;
   std::map<SoundFab3FoleyCue, std::int64_t> cursors_;
 };

@@ -115,7 +115,7 @@ bool FoleyOutputChain::build(const FoleySink& sink, SoundFabAcousticSpace space)
       tail = {make("appsink")};
       break;
     case FoleySink::Kind::wavFile:
-      tail = {make("audioconvert"), make("capsfilter"), make("wavenc"), make("filesink")};
+      tail = {make("audioconvert"), make("capsfilter"), make("wavenc"), make("fdsink")};
       break;
   }
   std::vector<GstElement*> all = {source, convert, lowPass, reverb};
@@ -125,7 +125,19 @@ bool FoleyOutputChain::build(const FoleySink& sink, SoundFabAcousticSpace space)
       if (e) gst_object_unref(e);
     }
     if (pipeline) gst_object_unref(pipeline);
+    error_ = "the audio pipeline is missing an element";
     return false;
+  }
+  if (sink.kind == FoleySink::Kind::wavFile) {
+    // The sink writes through our own descriptor, never by name: nothing at or beside the
+    // destination can redirect the write.
+    file_ = std::make_unique<PendingOutputFile>(sink.target);
+    if (!file_->ok()) {
+      error_ = file_->error();
+      for (GstElement* e : all) gst_object_unref(e);
+      gst_object_unref(pipeline);
+      return false;
+    }
   }
 
   GstAudioInfo info = planarStereoInfo();
@@ -164,7 +176,8 @@ bool FoleyOutputChain::build(const FoleySink& sink, SoundFabAcousticSpace space)
       GstCaps* out = gst_caps_from_string("audio/x-raw,format=S16LE,channels=2,rate=44100");
       g_object_set(tail[1], "caps", out, nullptr);
       gst_caps_unref(out);
-      g_object_set(tail[3], "location", sink.target.c_str(), nullptr);
+      // wavenc seeks back to fill in the sizes at the end; fdsink seeks on a regular file.
+      g_object_set(tail[3], "fd", file_->fd(), "sync", FALSE, nullptr);
       break;
     }
   }
@@ -174,6 +187,7 @@ bool FoleyOutputChain::build(const FoleySink& sink, SoundFabAcousticSpace space)
   for (std::size_t i = 0; i + 1 < all.size() && linked; ++i) linked = gst_element_link(all[i], all[i + 1]);
   if (!linked) {
     gst_object_unref(pipeline);
+    error_ = "the audio pipeline could not be linked";
     return false;
   }
 
@@ -201,9 +215,11 @@ FoleyOutputChain::~FoleyOutputChain() {
   gst_object_unref(pipeline_);
 }
 
-void FoleyOutputChain::schedule(const FoleyBufferPtr& buffer) {
-  if (!buffer || !pipeline_ || finished_ || failed()) return;
-  if (queue_.push(buffer)) wake();
+bool FoleyOutputChain::schedule(const FoleyBufferPtr& buffer) {
+  if (!buffer || !pipeline_ || finished_ || failed()) return true;
+  if (!queue_.push(buffer)) return false;
+  wake();
+  return true;
 }
 
 void FoleyOutputChain::retune(SoundFabAcousticSpace space) {
@@ -282,22 +298,38 @@ void FoleyOutputChain::pushPlanes(const float* planes, std::int64_t frames, Fole
 std::optional<FoleyRender> FoleyOutputChain::finish(double tailSeconds) {
   if (kind_ == FoleySink::Kind::device || !pipeline_ || finished_) return std::nullopt;
   finished_ = true;
-  bool ended = false;
-  if (!failed()) {
+  const bool running = !failed();
+  if (running) {
     tailFrames_ = static_cast<std::int64_t>(std::clamp(tailSeconds, 0.0, kMaxTailSeconds) * kRate);
     finishing_.store(true, std::memory_order_release);
     wake();
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 120 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message) gst_message_unref(message);
-    gst_object_unref(bus);
   }
+  // The end of the stream, or the error that stopped it (already waiting when it stopped early).
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, running ? 120 * GST_SECOND : 0, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  gst_object_unref(bus);
+  bool ended = running && message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    GError* gerror = nullptr;
+    gst_message_parse_error(message, &gerror, nullptr);
+    if (gerror && gerror->message) error_ = gerror->message;
+    if (gerror) g_error_free(gerror);
+  } else if (running && !message) {
+    error_ = "the render did not finish in time";
+  }
+  if (message) gst_message_unref(message);
+
   closing_.store(true, std::memory_order_release);
   wake();
   gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (ended && file_ && !file_->commit()) {
+    error_ = file_->error();
+    ended = false;
+  }
   if (!ended) {
+    if (file_) file_->discard();
+    if (error_.empty()) error_ = "the audio stream failed";
     failed_.store(true, std::memory_order_release);
     return std::nullopt;
   }

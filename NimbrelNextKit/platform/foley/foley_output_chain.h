@@ -4,7 +4,8 @@
 //   appsrc (F32LE, 2 channels, 44,100 Hz, one plane per channel)
 //     → audioconvert → audiocheblimit (low-pass) → freeverb → sink
 //
-// The sink is the default device, or for offline renders an appsink (memory) or wavenc + filesink.
+// The sink is the default device, or for offline renders an appsink (memory) or wavenc + fdsink
+// into a temporary file that finish() moves over the destination once the render is complete.
 // Plays are handed to the audio thread through a lock-free ring; the audio thread wraps the
 // immutable sample planes without copying them. While the device runs with nothing queued the
 // audio thread feeds short blocks of silence, so the reverb tail rings out as on any running
@@ -15,12 +16,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/foley/acoustic_space.h"
 #include "core/foley/foley_play_queue.h"
 #include "platform/foley/foley_sink.h"
+#include "platform/foley/pending_output_file.h"
 
 typedef struct _GstElement GstElement;
 
@@ -56,9 +60,10 @@ class FoleyOutputChain {
   FoleyOutputChain(const FoleyOutputChain&) = delete;
   FoleyOutputChain& operator=(const FoleyOutputChain&) = delete;
 
-  // Queues a variant after whatever is queued. Never blocks and never allocates sample memory;
-  // dropped silently when the chain failed, has finished, or has 64 plays waiting.
-  void schedule(const FoleyBufferPtr& buffer);
+  // Queues a variant after whatever is queued. Never blocks and never allocates sample memory.
+  // False when it is turned away because 64 plays are already waiting. A chain that cannot play
+  // (failed, or finished) takes every play and drops it silently, as a stopped player would.
+  bool schedule(const FoleyBufferPtr& buffer);
 
   // Retunes the running filter and reverb.
   void retune(SoundFabAcousticSpace space);
@@ -76,8 +81,13 @@ class FoleyOutputChain {
 
   // Offline renders only: appends `tailSeconds` of silence (clamped to 0…10 s) so the reverb
   // can ring out, ends the stream, waits for the sink to take everything and stops the
-  // pipeline. Absent for a device chain, a failed chain, or a second call.
+  // pipeline; a WAV file is then flushed to the disk and moved over its destination. Absent for
+  // a device chain, a failed chain, a file that could not be written, or a second call.
   std::optional<FoleyRender> finish(double tailSeconds);
+
+  // Why an offline render failed, when known (the file that could not be created, written or
+  // put in place, or the stream's own error); empty otherwise.
+  const std::string& error() const { return error_; }
 
  private:
   struct Callbacks;
@@ -96,10 +106,12 @@ class FoleyOutputChain {
   FoleyPlayQueue queue_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> startSettled_{false};
-  std::atomic<bool> finishing_{false};    // offline: no more plays, append the tail and end
-  std::atomic<bool> closing_{false};      // shutting down: the audio thread must not wait
-  std::atomic<std::uint32_t> signal_{0};  // bumped whenever the audio thread should look again
-  bool finished_ = false;                 // main thread only
+  std::atomic<bool> finishing_{false};       // offline: no more plays, append the tail and end
+  std::atomic<bool> closing_{false};         // shutting down: the audio thread must not wait
+  std::atomic<std::uint32_t> signal_{0};     // bumped whenever the audio thread should look again
+  bool finished_ = false;                    // main thread only
+  std::unique_ptr<PendingOutputFile> file_;  // WAV renders: where the sink writes until finish()
+  std::string error_;                        // main thread only
 
   // Audio thread only until the stream has ended.
   std::int64_t streamFrames_ = 0;

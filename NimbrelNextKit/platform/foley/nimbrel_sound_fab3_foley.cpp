@@ -22,7 +22,8 @@ void NimbrelSoundFab3Foley::play(SoundFab3FoleyCue cue, std::optional<NimbrelHap
   if (muted_ || !bank_.hasPool(cue)) return;
   // Built once, at the first play that has something to play; never rebuilt, even if it failed.
   if (!chain_) chain_ = std::make_unique<FoleyOutputChain>(sink_, space_);
-  if (const FoleyBufferPtr* variant = bank_.next(cue)) chain_->schedule(*variant);
+  // A play the full queue turns away leaves the cue's round robin where it was.
+  bank_.playNext(cue, [this](const FoleyBufferPtr& variant) { return chain_->schedule(variant); });
 }
 
 void NimbrelSoundFab3Foley::setAcousticSpace(SoundFabAcousticSpace space) {

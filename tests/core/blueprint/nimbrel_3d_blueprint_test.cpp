@@ -76,6 +76,7 @@ TEST(BlueprintJson, ReadingRequiresEveryKeyWithItsType) {
       {"kind in other case", [](auto& j) { j["kind"] = "DefenseArena"; }, false},
       {"unknown kind", [](auto& j) { j["kind"] = "volcano"; }, false},
       {"schemaVersion as fraction", [](auto& j) { j["schemaVersion"] = 1.5; }, false},
+      {"schemaVersion as whole number with fraction", [](auto& j) { j["schemaVersion"] = 1.0; }, true},
       {"schemaVersion beyond int64", [](auto& j) { j["schemaVersion"] = std::uint64_t{1} << 63; }, false},
       {"title as number", [](auto& j) { j["title"] = 3; }, false},
       {"flag as number", [](auto& j) { j["flags"]["belayLocked"] = 1; }, false},
@@ -93,6 +94,18 @@ TEST(BlueprintJson, ReadingRequiresEveryKeyWithItsType) {
          j["nodes"][0]["x"] = 1e39;
        },
        false},
+      {"node coordinate rounding to infinity as a float",
+       [&](auto& j) {
+         j["nodes"] = {node};
+         j["nodes"][0]["x"] = 0x1.ffffffp+127;
+       },
+       false},
+      {"node coordinate rounding to the largest float",
+       [&](auto& j) {
+         j["nodes"] = {node};
+         j["nodes"][0]["x"] = -0x1.fffffefffffffp+127;
+       },
+       true},
       {"node as array",
        [](auto& j) {
          j["nodes"] = {{1, 2}};

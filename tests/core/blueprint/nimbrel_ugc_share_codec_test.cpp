@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "blueprint_fixtures.h"
@@ -73,6 +74,26 @@ TEST(ShareCodec, CodesAndLinksDecodeBackToTheSameBlueprint) {
     EXPECT_EQ(codec::decode(package.shareCode), b);
     EXPECT_EQ(codec::decode(package.deepLinkURL), b);
   }
+}
+
+TEST(ShareCodec, NumbersAtTheEdgesOfTheirTypesRoundTrip) {
+  // The shortest text of ±FLT_MAX, 3.4028235e+38, reads back as a double just above FLT_MAX.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+  auto b = storeBlueprint();
+  b.nodes.push_back({"edge", kMax, -kMax, kTiny, -kTiny, kMax});
+  b.nodes.push_back({"edge", -kTiny, kTiny, -kMax, kMax, -kMax});
+  b.parameters["floatMax"] = kMax;
+  b.parameters["doubleMax"] = std::numeric_limits<double>::max();
+  b.parameters["doubleMin"] = -std::numeric_limits<double>::max();
+  b.parameters["doubleTiny"] = std::numeric_limits<double>::denorm_min();
+  const auto package = codec::encode(b);
+  ASSERT_FALSE(package.shareCode.empty());
+  EXPECT_EQ(codec::decode(package.shareCode), b);
+  const auto json = writeBlueprintJson(b);
+  ASSERT_TRUE(json);
+  EXPECT_NE(json->find("3.4028235e+38"), std::string::npos) << *json;
+  EXPECT_EQ(readBlueprintJsonGeneral(*json), b);
 }
 
 TEST(ShareCodec, DecodingToleratesWrappingAndRejectsTampering) {

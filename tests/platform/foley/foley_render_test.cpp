@@ -92,8 +92,10 @@ TEST(FoleyRender, HapticSignaturesDoNotChangeTheSound) {
 }
 
 TEST(FoleyRender, WritesASixteenBitStereoWavFile) {
-  const auto path = std::filesystem::temp_directory_path() / "nimbrel-foley-render-test.wav";
-  std::filesystem::remove(path);
+  const auto folder = std::filesystem::temp_directory_path() / "nimbrel-foley-render-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const auto path = folder / "out.wav";
   NimbrelSoundFab3Foley foley(FoleySink::wavFile(path.string()));
   foley.play(Cue::hydraulicDoor);
   const auto out = foley.finishRendering(0.25);
@@ -113,7 +115,13 @@ TEST(FoleyRender, WritesASixteenBitStereoWavFile) {
   EXPECT_EQ(u32(24), 44100u);
   EXPECT_EQ(u16(34), 16);
   EXPECT_EQ(bytes.size(), 44u + 4u * static_cast<std::size_t>(out->frames));
-  std::filesystem::remove(path);
+  // The sizes in the header are filled in once the length is known.
+  EXPECT_EQ(u32(4), bytes.size() - 8);
+  EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
+  EXPECT_EQ(u32(40), 4u * static_cast<std::size_t>(out->frames));
+  // Only the finished file is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(FoleyRender, AnUnwritableFileIsAFailedRenderNotACrash) {
@@ -122,6 +130,9 @@ TEST(FoleyRender, AnUnwritableFileIsAFailedRenderNotACrash) {
   foley.play(Cue::timberStep);
   EXPECT_FALSE(foley.finishRendering(0.1));
   EXPECT_FALSE(foley.finishRendering(0.1));
+  ASSERT_NE(foley.outputChain(), nullptr);
+  EXPECT_NE(foley.outputChain()->error().find("No such file or directory"), std::string::npos)
+      << foley.outputChain()->error();
 }
 
 }  // namespace
