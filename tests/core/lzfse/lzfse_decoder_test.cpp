@@ -1,9 +1,8 @@
-// Decoder behaviour beyond the shared vectors: every LZVN opcode, the v1 header layout,
+// Decoder behaviour beyond the test vectors: every LZVN opcode, the v1 header layout,
 // streams of mixed blocks, and malformed input of every kind.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,10 +26,6 @@ Bytes lzvnStream(const Bytes& payload, std::uint32_t raw) {
   s.insert(s.end(), payload.begin(), payload.end());
   s.insert(s.end(), {'b', 'v', 'x', '$'});
   return s;
-}
-
-Bytes vector(const std::string& name) {
-  return test::readFile(std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / name);
 }
 
 // Output built from what each opcode means, independently of how it is coded.
@@ -166,7 +161,7 @@ Bytes toV1(const Bytes& stream) {
 }
 
 TEST(LzfseDecoder, DecodesTheV1HeaderLayout) {
-  const Bytes input = vector("replay_medium.bin");
+  const Bytes input = test::vectorInput("replay_medium");
   const Bytes v1 = toV1(lzfseEncode(input));
   ASSERT_EQ(std::string(v1.begin(), v1.begin() + 4), "bvx1");
   const auto out = lzfseDecode(v1, input.size());
@@ -184,12 +179,12 @@ TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
   const char* const names[] = {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"};
   Bytes stream, expected;
   for (const char* name : names) {
-    const Bytes part = withoutEnd(vector(std::string(name) + ".lzfse"));
+    const Bytes part = withoutEnd(test::vectorStream(name));
     stream.insert(stream.end(), part.begin(), part.end());
-    const Bytes bin = vector(std::string(name) + ".bin");
+    const Bytes bin = test::vectorInput(name);
     expected.insert(expected.end(), bin.begin(), bin.end());
   }
-  const Bytes medium = vector("replay_medium.bin");
+  const Bytes medium = test::vectorInput("replay_medium");
   const Bytes v1 = withoutEnd(toV1(lzfseEncode(medium)));
   stream.insert(stream.end(), v1.begin(), v1.end());
   expected.insert(expected.end(), medium.begin(), medium.end());
@@ -201,8 +196,8 @@ TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
 }
 
 TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
-  const Bytes part1 = withoutEnd(vector("replay_small.lzfse"));
-  const Bytes part2 = vector("replay_medium.lzfse");
+  const Bytes part1 = withoutEnd(test::vectorStream("replay_small"));
+  const Bytes part2 = test::vectorStream("replay_medium");
   Bytes stream = part1;
   stream.insert(stream.end(), part2.begin(), part2.end());
   for (std::size_t cut = 0; cut < stream.size(); ++cut) {
@@ -214,7 +209,7 @@ TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
 }
 
 TEST(LzfseDecoder, SurvivesEverySingleByteCorruption) {
-  const Bytes original = vector("replay_medium.lzfse");
+  const Bytes original = test::vectorStream("replay_medium");
   std::mt19937 rng(7);
   for (std::size_t at = 0; at < original.size(); ++at) {
     Bytes s = original;
@@ -238,11 +233,11 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
   Bytes lyingLzvn = bigLzvn;
   lyingLzvn[6] = 0x10;  // a megabyte from nine payload bytes
   Bytes shortV2 = {'b', 'v', 'x', '2', 0, 1, 0, 0};
-  const Bytes mediumV2 = lzfseEncode(vector("replay_medium.bin"));  // 23,296 bytes
+  const Bytes mediumV2 = lzfseEncode(test::vectorInput("replay_medium"));  // 23,296 bytes
   Bytes lyingV2 = mediumV2;
   lyingV2[4] = 0xFF, lyingV2[5] = 0xFF, lyingV2[6] = 0xFF,
   lyingV2[7] = 0x00;  // more than its triples can make
-  Bytes badHeaderSize = lzfseEncode(vector("replay_medium.bin"));
+  Bytes badHeaderSize = lzfseEncode(test::vectorInput("replay_medium"));
   badHeaderSize[24] = 8, badHeaderSize[25] = 0, badHeaderSize[26] = 0, badHeaderSize[27] = 0;
   const std::vector<Case> cases = {
       {"empty input", {}, 100, LzfseError::Truncated},
@@ -265,7 +260,7 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
 }
 
 TEST(LzfseDecoder, OutputCapIsExact) {
-  const Bytes zeros = vector("zeros_1m.lzfse");
+  const Bytes zeros = test::vectorStream("zeros_1m");
   LzfseError error{};
   EXPECT_FALSE(lzfseDecode(zeros, (1u << 20) - 1, &error).has_value());
   EXPECT_EQ(error, LzfseError::OutputTooLarge);

@@ -65,9 +65,8 @@ TEST(ReplayPackage, IsCompactJsonWithTheFourKeysInsideTheStream) {
 TEST(ReplayPackage, DecodesPackagesFromAnotherEncoder) {
   for (const char* name : {"replay_small", "replay_medium", "replay_large"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(
-        std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / (std::string(name) + ".lzfse"),
-        std::ios::binary);
+    std::ifstream in(std::filesystem::path(NIMBREL_LZFSE_VECTOR_DIR) / (std::string(name) + ".lzfse"),
+                     std::ios::binary);
     const Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto package = decodeReplay(stream);
     ASSERT_TRUE(package.has_value());
