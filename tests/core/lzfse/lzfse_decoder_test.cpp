@@ -2,6 +2,7 @@
 // streams of mixed blocks, and malformed input of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -173,26 +174,111 @@ Bytes withoutEnd(const Bytes& s) {
   return Bytes(s.begin(), s.end() - 4);
 }
 
-TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
-  // Stored, LZVN, FSE and v1 blocks back to back; later blocks may not reach into earlier ones
-  // here, but the decoder must carry its position across them.
-  const char* const names[] = {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"};
-  Bytes stream, expected;
-  for (const char* name : names) {
+// Stored, LZVN, FSE and v1 blocks back to back, then two bytes after the end marker; later
+// blocks may not reach into earlier ones here, but a decoder must carry its position across
+// them.
+struct MixedStream {
+  Bytes stream;
+  Bytes expected;
+  std::size_t size = 0;  // up to and including the end marker
+};
+
+MixedStream mixedBlocks() {
+  MixedStream m;
+  for (const char* name : {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"}) {
     const Bytes part = withoutEnd(test::vectorStream(name));
-    stream.insert(stream.end(), part.begin(), part.end());
+    m.stream.insert(m.stream.end(), part.begin(), part.end());
     const Bytes bin = test::vectorInput(name);
-    expected.insert(expected.end(), bin.begin(), bin.end());
+    m.expected.insert(m.expected.end(), bin.begin(), bin.end());
   }
   const Bytes medium = test::vectorInput("replay_medium");
   const Bytes v1 = withoutEnd(toV1(lzfseEncode(medium)));
-  stream.insert(stream.end(), v1.begin(), v1.end());
-  expected.insert(expected.end(), medium.begin(), medium.end());
-  stream.insert(stream.end(), {'b', 'v', 'x', '$', 'x', 'y'});  // bytes after the end are ignored
+  m.stream.insert(m.stream.end(), v1.begin(), v1.end());
+  m.expected.insert(m.expected.end(), medium.begin(), medium.end());
+  m.stream.insert(m.stream.end(), {'b', 'v', 'x', '$'});
+  m.size = m.stream.size();
+  m.stream.insert(m.stream.end(), {'x', 'y'});  // bytes after the end are ignored
+  return m;
+}
 
-  const auto out = lzfseDecode(stream, expected.size());
+TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
+  const MixedStream m = mixedBlocks();
+  const auto out = lzfseDecode(m.stream, m.expected.size());
   ASSERT_TRUE(out.has_value());
-  EXPECT_TRUE(*out == expected);
+  EXPECT_TRUE(*out == m.expected);
+}
+
+// A reader over `bytes` that hands out at most `piece` bytes per call and counts what it gave.
+struct PieceReader {
+  const Bytes& bytes;
+  std::size_t piece;
+  std::size_t taken = 0;
+  LzfseReader reader() {
+    return [this](std::span<std::uint8_t> into) {
+      const std::size_t n = std::min({into.size(), piece, bytes.size() - taken});
+      std::memcpy(into.data(), bytes.data() + taken, n);
+      taken += n;
+      return n;
+    };
+  }
+};
+
+TEST(LzfseDecoder, StreamingDecodeReadsOnlyWhatEachBlockNeeds) {
+  // Every block kind, fed in awkward pieces: the same output, and not a byte past the end.
+  const MixedStream m = mixedBlocks();
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, m.stream.size()}) {
+    SCOPED_TRACE(piece);
+    PieceReader in{m.stream, piece};
+    const auto out = lzfseDecodeFrom(in.reader(), m.expected.size());
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(*out == m.expected);
+    EXPECT_EQ(in.taken, m.size);
+  }
+
+  // Headers are judged before their payload is read: each of these is refused having read no
+  // more than its header, though a megabyte of input follows.
+  const auto withTail = [](Bytes head) {
+    head.resize(head.size() + (1 << 20), 'x');
+    return head;
+  };
+  Bytes v1 = toV1(lzfseEncode(test::vectorInput("replay_medium")));
+  v1.resize(772);
+  const Bytes hugeV1Payload = [&] {
+    Bytes b = v1;
+    b[23] = 0x7F;  // a literal payload of two gigabytes
+    return b;
+  }();
+  const struct {
+    const char* what;
+    Bytes stream;
+    std::size_t cap;
+    LzfseError error;
+    std::size_t readAtMost;
+  } cases[] = {
+      {"not a stream", withTail({'{', '"', 'a', '"'}), 1 << 20, LzfseError::UnknownBlock, 4},
+      {"stored block beyond the cap", withTail({'b', 'v', 'x', '-', 0xFF, 0xFF, 0xFF, 0xFF}),
+       std::size_t{1} << 30, LzfseError::OutputTooLarge, 8},
+      {"lzvn payload far beyond its output",
+       withTail({'b', 'v', 'x', 'n', 0xE8, 0x03, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF}), std::size_t{1} << 30,
+       LzfseError::Corrupt, 12},
+      {"v1 payload far beyond its symbols", withTail(hugeV1Payload), std::size_t{1} << 30,
+       LzfseError::Corrupt, 772},
+      {"truncated stored block",
+       {'b', 'v', 'x', '-', 0, 0, 0x10, 0, 'a', 'b'},
+       std::size_t{1} << 30,
+       LzfseError::Truncated,
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PieceReader in{c.stream, 4096};
+    LzfseError error{};
+    EXPECT_FALSE(lzfseDecodeFrom(in.reader(), c.cap, &error).has_value());
+    EXPECT_EQ(error, c.error) << describe(error);
+    EXPECT_LE(in.taken, c.readAtMost);
+    // The whole-input decoder gives the same verdict.
+    EXPECT_FALSE(lzfseDecode(c.stream, c.cap).has_value());
+  }
 }
 
 TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
