@@ -44,9 +44,7 @@ function(nimbrel_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    NIMBREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    NIMBREL_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+  target_compile_definitions(${name} PRIVATE NIMBREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Tests are listed when ctest runs (under the virtual display), not at build time.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()

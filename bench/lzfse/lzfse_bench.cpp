@@ -1,6 +1,6 @@
-// Compression ratio and throughput of the kit's LZFSE codec on the shared vectors. Each encode
-// run reports our stream size beside the size of the conforming encoder's stream shipped with
-// the vector ("size_vs_reference" below 1.0 means ours is smaller).
+// Compression ratio and throughput of the kit's LZFSE codec on the test vectors of
+// tests/data/lzfse. Each encode run reports our stream size beside the size of the conforming
+// encoder's stream stored with the vector ("size_vs_reference" below 1.0 means ours is smaller).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,7 +16,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes readVector(const std::string& file) {
-  std::ifstream in(std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / file, std::ios::binary);
+  std::ifstream in(std::filesystem::path(NIMBREL_LZFSE_VECTOR_DIR) / file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

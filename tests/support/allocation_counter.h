@@ -4,11 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace nimbrel::testing {
 
 // Every allocation this thread has made since it started.
 std::size_t threadAllocations();
+
+// Heap bytes this thread holds now, and the most it has held since the last reset (or since it
+// started).
+std::int64_t threadLiveBytes();
+std::int64_t threadPeakBytes();
+void resetThreadPeakBytes();
 
 // Allocations of the calling thread between construction and count().
 class AllocationScope {
@@ -18,6 +25,17 @@ class AllocationScope {
 
  private:
   std::size_t start_;
+};
+
+// The most heap memory the calling thread held at once between construction and peakBytes(),
+// beyond what it held at construction.
+class PeakBytesScope {
+ public:
+  PeakBytesScope() : start_(threadLiveBytes()) { resetThreadPeakBytes(); }
+  std::int64_t peakBytes() const { return threadPeakBytes() - start_; }
+
+ private:
+  std::int64_t start_;
 };
 
 }  // namespace nimbrel::testing

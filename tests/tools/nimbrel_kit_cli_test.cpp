@@ -1,15 +1,19 @@
 // The command line as scripts use it: one real nimbrel-kit process per call, compact JSON on
 // stdout, errors on stderr with exit status 1.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -331,6 +335,109 @@ TEST_F(NimbrelKitCli, FloatsAtTheEdgesOfTheirRangeRoundTrip) {
   EXPECT_NE(shown.out.find(R"("posX":1e-45,"posY":-3.4028235e+38,"posZ":3.4028235e+38)"), std::string::npos)
       << shown.out;
   EXPECT_EQ(run("packet encode --slot 1 --tick 2 --pos 3.5e38,0,0").status, 1);
+}
+
+// ---- Streams on stdin that never end: decoders read a block header, refuse, and stop ----
+
+struct EndlessRun {
+  int status = -1;
+  std::size_t bytesWritten = 0;  // how much of the endless input the command took before exiting
+  long maxRssKb = 0;
+  std::string err;
+};
+
+// Runs `nimbrel-kit ARGS` with a pipe on stdin into which `prefix` and then endless filler bytes
+// are written until the command exits (or, if it never stops reading, until `ceiling` bytes).
+EndlessRun runWithEndlessInput(const std::vector<std::string>& args, const std::string& prefix,
+                               const std::filesystem::path& errFile, std::size_t ceiling) {
+  EndlessRun r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);  // a write after the command exits fails with EPIPE
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[0], 0);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(err, 2);
+    ::dup2(null, 1);
+    std::vector<char*> argv{const_cast<char*>(NIMBREL_KIT_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(NIMBREL_KIT_BINARY, argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  std::string chunk = prefix;
+  chunk.resize(std::max<std::size_t>(prefix.size(), 1 << 16), 'x');
+  std::size_t offset = 0;
+  while (pid > 0 && r.bytesWritten < ceiling) {
+    const ssize_t n = ::write(fds[1], chunk.data() + offset, chunk.size() - offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // EPIPE: the command has stopped reading
+    }
+    r.bytesWritten += static_cast<std::size_t>(n);
+    offset += static_cast<std::size_t>(n);
+    if (offset == chunk.size()) {
+      chunk.assign(1 << 16, 'x');
+      offset = 0;
+    }
+  }
+  ::close(fds[1]);
+  int raw = 0;
+  rusage usage{};
+  if (pid > 0 && ::wait4(pid, &raw, 0, &usage) == pid) {
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.maxRssKb = usage.ru_maxrss;
+  }
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  std::ifstream errIn(errFile);
+  r.err.assign(std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>());
+  return r;
+}
+
+std::string le32(std::uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
+}
+
+TEST_F(NimbrelKitCli, DecodersRefuseAnEndlessStreamAfterItsFirstBlockHeader) {
+  constexpr std::size_t kCeiling = std::size_t{64} << 20;
+  const fs::path errFile = home_ / "stderr";
+  // The same command with nothing on stdin, for the process's own memory.
+  const EndlessRun idle = runWithEndlessInput({"lzfse", "decode"}, "", errFile, 0);
+  ASSERT_EQ(idle.status, 1) << idle.err;
+  const struct {
+    std::vector<std::string> args;
+    std::string prefix;
+    std::string expected;  // a piece of the error
+  } cases[] = {
+      {{"lzfse", "decode"}, "", "not an LZFSE stream"},
+      {{"replay", "decode"}, "", "not an LZFSE stream"},
+      // A stored block of 4 GiB, beyond the default 256 MiB output cap.
+      {{"lzfse", "decode"}, "bvx-" + le32(0xFFFFFFFF), "decodes to more bytes than allowed"},
+      // 20 MiB, beyond what a replay package may decompress to.
+      {{"replay", "decode"}, "bvx-" + le32(20u << 20), "decodes to more bytes than allowed"},
+      {{"lzfse", "decode", "--max-bytes", "1000"}, "bvx-" + le32(1001), "decodes to more bytes than allowed"},
+      // An LZVN block of 1,000 bytes that claims a 4 GiB payload to wait for.
+      {{"lzfse", "decode"}, "bvxn" + le32(1000) + le32(0xFFFFFFF0), "corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " after \"" + c.prefix.substr(0, 4) + "\"");
+    const EndlessRun r = runWithEndlessInput(c.args, c.prefix, errFile, kCeiling);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    // What the pipe and the stdin buffer hold when the command exits; all the rest was refused.
+    EXPECT_LT(r.bytesWritten, std::size_t{1} << 20);
+    EXPECT_LT(r.maxRssKb, idle.maxRssKb + 16 * 1024);
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // nimbrel-kit lzfse: raw LZFSE streams from stdin to stdout, byte for byte.
+#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli_args.h"
 #include "command_registry.h"
 #include "core/lzfse/lzfse.h"
+#include "lzfse_input.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -18,13 +20,19 @@ constexpr const char* kUsage =
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 constexpr std::size_t kDefaultMaxOutputBytes = std::size_t{256} << 20;
 
-std::optional<std::vector<std::uint8_t>> readAll(std::istream& in, std::ostream& err, const char* command) {
+// All of stdin for the encoder, up to kMaxInputBytes. The buffer grows geometrically but never
+// beyond the limit and one read, so refusing a larger input costs no more than the limit.
+std::optional<std::vector<std::uint8_t>> readAll(std::istream& in, std::ostream& err) {
   std::vector<std::uint8_t> bytes;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + in.gcount());
+    const auto n = static_cast<std::size_t>(in.gcount());
+    if (bytes.size() + n > bytes.capacity())
+      bytes.reserve(
+          std::min(std::max(bytes.capacity() * 2, bytes.size() + n), kMaxInputBytes + buffer.size()));
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     if (bytes.size() > kMaxInputBytes) {
-      err << "nimbrel-kit lzfse " << command << ": input is larger than 1 GiB\n";
+      err << "nimbrel-kit lzfse encode: input is larger than 1 GiB\n";
       return std::nullopt;
     }
   }
@@ -43,7 +51,7 @@ int run(CommandContext& ctx) {
   }
   const std::string& verb = args.positional().front();
   if (verb == "encode") {
-    const auto input = readAll(ctx.in, ctx.err, "encode");
+    const auto input = readAll(ctx.in, ctx.err);
     if (!input) return 1;
     writeAll(ctx.out, lzfseEncode(*input));
     return 0;
@@ -58,10 +66,10 @@ int run(CommandContext& ctx) {
       }
       cap = static_cast<std::size_t>(*n);
     }
-    const auto input = readAll(ctx.in, ctx.err, "decode");
-    if (!input) return 1;
+    // Block by block from stdin: input that is not a stream is refused after four bytes, and
+    // besides the output only the block being decoded is held.
     LzfseError error{};
-    const auto output = lzfseDecode(*input, cap, &error);
+    const auto output = lzfseDecodeFrom(lzfseReaderOf(ctx.in), cap, &error);
     if (!output) {
       ctx.err << "nimbrel-kit lzfse decode: " << describe(error);
       if (error == LzfseError::OutputTooLarge) ctx.err << " (" << cap << "; raise it with --max-bytes)";

@@ -8,6 +8,7 @@
 #include "command_registry.h"
 #include "core/lzfse/lzfse.h"
 #include "core/reel/replay_package.h"
+#include "lzfse_input.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -16,13 +17,14 @@ constexpr const char* kUsage =
     "usage: nimbrel-kit replay encode < PACKAGE.json > PACKAGE.lzfse\n"
     "       nimbrel-kit replay decode < PACKAGE.lzfse\n";
 
-std::optional<std::string> readAll(std::istream& in, std::ostream& err, const char* command) {
+// The package JSON for the encoder, up to kReplayJsonByteLimit.
+std::optional<std::string> readJson(std::istream& in, std::ostream& err) {
   std::string bytes;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
     bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
     if (bytes.size() > kReplayJsonByteLimit) {
-      err << "nimbrel-kit replay " << command << ": input is larger than 16 MiB\n";
+      err << "nimbrel-kit replay encode: input is larger than 16 MiB\n";
       return std::nullopt;
     }
   }
@@ -30,7 +32,7 @@ std::optional<std::string> readAll(std::istream& in, std::ostream& err, const ch
 }
 
 int encode(CommandContext& ctx) {
-  const auto text = readAll(ctx.in, ctx.err, "encode");
+  const auto text = readJson(ctx.in, ctx.err);
   if (!text) return 1;
   const auto package = replayPackageFromJson(*text);
   if (!package) {
@@ -47,22 +49,20 @@ int encode(CommandContext& ctx) {
   return 0;
 }
 
+// The two steps of decodeReplay, taken here so that stdin is read block by block (garbage is
+// refused after four bytes) and so that the error can say which layer failed.
 int decode(CommandContext& ctx) {
-  const auto input = readAll(ctx.in, ctx.err, "decode");
-  if (!input) return 1;
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(input->data()),
-                                            input->size());
-  const auto package = NimbrelDailyChallengeSeed::decodeReplay(bytes);
+  LzfseError error{};
+  const auto text = lzfseDecodeFrom(lzfseReaderOf(ctx.in), kReplayJsonByteLimit, &error);
+  if (!text) {
+    ctx.err << "nimbrel-kit replay decode: " << describe(error) << '\n';
+    return 1;
+  }
+  const auto package = replayPackageFromJson({reinterpret_cast<const char*>(text->data()), text->size()});
   const auto json = package ? replayPackageJson(*package) : std::nullopt;
   if (!json) {
-    // Say which layer failed; the package operation itself only answers yes or no.
-    LzfseError error{};
-    if (!lzfseDecode(bytes, kReplayJsonByteLimit, &error)) {
-      ctx.err << "nimbrel-kit replay decode: " << describe(error) << '\n';
-    } else {
-      ctx.err << "nimbrel-kit replay decode: the stream does not hold a replay package (JSON with appID, "
-                 "dailySeedID, createdEpochSec and keyframes)\n";
-    }
+    ctx.err << "nimbrel-kit replay decode: the stream does not hold a replay package (JSON with appID, "
+               "dailySeedID, createdEpochSec and keyframes)\n";
     return 1;
   }
   ctx.out << *json << '\n';

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,6 +26,17 @@ std::string_view describe(LzfseError error);
 // more than `maxOutputBytes`; on failure returns nothing and, if asked, says why.
 std::optional<std::vector<std::uint8_t>> lzfseDecode(std::span<const std::uint8_t> stream,
                                                      std::size_t maxOutputBytes, LzfseError* error = nullptr);
+
+// Pulls input on demand: fills the front of `into` and returns how many bytes it put there,
+// 0 once the input has ended.
+using LzfseReader = std::function<std::size_t(std::span<std::uint8_t> into)>;
+
+// The same decoding for a stream that arrives piece by piece, such as a pipe. Each block's
+// header is checked before anything more is read, then only the bytes that block needs are
+// read, and nothing after the end-of-stream marker: input that is not a stream is refused after
+// its first four bytes. Besides the output, only the block being decoded is held in memory.
+std::optional<std::vector<std::uint8_t>> lzfseDecodeFrom(const LzfseReader& read, std::size_t maxOutputBytes,
+                                                         LzfseError* error = nullptr);
 
 // Encodes `input` as one stream, always ending in an end-of-stream marker.
 std::vector<std::uint8_t> lzfseEncode(std::span<const std::uint8_t> input);

@@ -98,14 +98,118 @@ bool readPackedFrequencies(const std::uint8_t* p, const std::uint8_t* end,
   return p == end && count < 8;
 }
 
+// Where the decoder's bytes come from. Blocks are read one at a time from their first byte:
+// block(n) makes the first n bytes of the current block available, contiguous, and the bytes
+// of a stored block's payload may instead be copied straight to their destination.
+class Input {
+ public:
+  virtual ~Input() = default;
+  // The first n bytes of the current block, or nullptr when the input ends before them. The
+  // pointer stays valid until the next call.
+  virtual const std::uint8_t* block(std::size_t n) = 0;
+  // False when the input is known to end before the block's first n bytes. Lets a decoder
+  // that sees all of its input refuse a truncated block before allocating for it.
+  virtual bool mayHold(std::size_t n) const = 0;
+  // Copies the block's bytes [offset, offset + n) to dst; `offset` is always the end of what
+  // was made available or copied before.
+  virtual bool copy(std::size_t offset, std::uint8_t* dst, std::size_t n) = 0;
+  // Moves on to the next block, which starts `size` bytes after this one.
+  virtual void next(std::size_t size) = 0;
+};
+
+// The whole stream, already in memory.
+class SpanInput final : public Input {
+ public:
+  explicit SpanInput(std::span<const std::uint8_t> in) : in_(in) {}
+  const std::uint8_t* block(std::size_t n) override { return mayHold(n) ? in_.data() + pos_ : nullptr; }
+  bool mayHold(std::size_t n) const override { return n <= in_.size() - pos_; }
+  bool copy(std::size_t offset, std::uint8_t* dst, std::size_t n) override {
+    if (offset > in_.size() - pos_ || n > in_.size() - pos_ - offset) return false;
+    std::memcpy(dst, in_.data() + pos_ + offset, n);
+    return true;
+  }
+  void next(std::size_t size) override { pos_ += size; }
+
+ private:
+  std::span<const std::uint8_t> in_;
+  std::size_t pos_ = 0;
+};
+
+// A stream pulled from a reader: only the current block's leading bytes are held, and nothing
+// is read beyond what the block being decoded needs.
+class ReaderInput final : public Input {
+ public:
+  explicit ReaderInput(const LzfseReader& read) : read_(read) {}
+
+  const std::uint8_t* block(std::size_t n) override {
+    // Grow with the bytes that really arrive, so a header that promises more than the input
+    // holds costs no more memory than the input itself.
+    while (buffer_.size() < n) {
+      const std::size_t have = buffer_.size();
+      const std::size_t want = std::min(n - have, std::max(have, kFirstChunk));
+      buffer_.resize(have + want);
+      const std::size_t got = fill(buffer_.data() + have, want);
+      buffer_.resize(have + got);
+      if (got < want) return nullptr;
+    }
+    return buffer_.data();
+  }
+  bool mayHold(std::size_t) const override { return true; }
+  bool copy(std::size_t, std::uint8_t* dst, std::size_t n) override { return fill(dst, n) == n; }
+  void next(std::size_t) override { buffer_.clear(); }
+
+ private:
+  static constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+
+  // Reads until n bytes have arrived or the input ends; returns how many arrived.
+  std::size_t fill(std::uint8_t* dst, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      const std::size_t r = read_({dst + got, n - got});
+      if (r == 0) break;
+      got += std::min(r, n - got);
+    }
+    return got;
+  }
+
+  const LzfseReader& read_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// Upper bounds on a compressed block's payloads. No literal takes more than 10 bits (1,024
+// states) and no L, M, D triple more than 54 (6 + 8, 6 + 11 and 8 + 15 bits of state and extra
+// bits); the bounds allow well over that, plus the padding a stream's reader starts with. A
+// header that claims more is corrupt, and saying so before reading keeps a reader from waiting
+// for, or holding, gigabytes that a 32-bit field promises.
+constexpr std::uint64_t maxLiteralPayload(std::uint64_t literals) {
+  return 2 * literals + 32;
+}
+constexpr std::uint64_t maxLmdPayload(std::uint64_t matches) {
+  return 8 * matches + 32;
+}
+
+// An LZVN payload needs at most two bytes per output byte (a run of one literal) plus its
+// 8-byte end marker. Only no-op opcodes could make it longer, which no encoder pads with.
+constexpr std::uint64_t maxLzvnPayload(std::uint64_t rawBytes) {
+  return 2 * rawBytes + 8;
+}
+
+// Stored payloads are copied to the output in pieces of this size, so the output grows only
+// with the bytes that really arrive.
+constexpr std::size_t kStoredPiece = std::size_t{1} << 20;
+
+// The v2 header's frequency tables take at most 14 bits per symbol.
+constexpr std::size_t kV2MaxHeaderSize = kV2FixedHeaderSize + (kAllSymbols * 14 + 7) / 8;
+
 class StreamDecoder {
  public:
-  StreamDecoder(std::span<const std::uint8_t> in, std::size_t cap) : in_(in), cap_(cap) {}
+  StreamDecoder(Input& in, std::size_t cap) : in_(in), cap_(cap) {}
 
   std::optional<LzfseError> run() {
     while (true) {
-      if (remaining() < 4) return LzfseError::Truncated;
-      const std::uint32_t magic = load32(at());
+      const std::uint8_t* magicBytes = in_.block(4);
+      if (magicBytes == nullptr) return LzfseError::Truncated;
+      const std::uint32_t magic = load32(magicBytes);
       std::optional<LzfseError> error;
       switch (magic) {
         case kEndOfStreamMagic:
@@ -131,47 +235,64 @@ class StreamDecoder {
   std::vector<std::uint8_t> take() { return std::move(out_); }
 
  private:
-  std::size_t remaining() const { return in_.size() - pos_; }
-  const std::uint8_t* at() const { return in_.data() + pos_; }
-
   // Makes room for `rawBytes` more output (plus slack for wide copies), once the count has
-  // passed the caller's limit.
+  // passed the caller's limit. Capacity grows geometrically across blocks but never past the
+  // limit, so the output costs at most the limit, and twice that while it moves.
   std::optional<LzfseError> reserveOutput(std::uint64_t rawBytes) {
     if (rawBytes > cap_ - produced_) return LzfseError::OutputTooLarge;
-    out_.resize(produced_ + static_cast<std::size_t>(rawBytes) + kSlack);
+    const std::size_t needed = produced_ + static_cast<std::size_t>(rawBytes) + kSlack;
+    if (needed > out_.capacity()) {
+      const std::size_t ceiling = cap_ > SIZE_MAX - kSlack ? SIZE_MAX : cap_ + kSlack;
+      const std::size_t doubled = out_.capacity() > ceiling / 2 ? ceiling : out_.capacity() * 2;
+      out_.reserve(std::max(needed, std::min(doubled, ceiling)));
+    }
+    out_.resize(needed);
     return std::nullopt;
   }
 
   std::optional<LzfseError> storedBlock() {
-    if (remaining() < kUncompressedHeaderSize) return LzfseError::Truncated;
-    const std::uint32_t raw = load32(at() + 4);
-    if (raw > remaining() - kUncompressedHeaderSize) return LzfseError::Truncated;
-    if (auto e = reserveOutput(raw)) return e;
-    std::memcpy(out_.data() + produced_, at() + kUncompressedHeaderSize, raw);
-    produced_ += raw;
-    pos_ += kUncompressedHeaderSize + raw;
+    const std::uint8_t* h = in_.block(kUncompressedHeaderSize);
+    if (h == nullptr) return LzfseError::Truncated;
+    const std::uint32_t raw = load32(h + 4);
+    if (!in_.mayHold(kUncompressedHeaderSize + std::size_t{raw})) return LzfseError::Truncated;
+    if (raw > cap_ - produced_) return LzfseError::OutputTooLarge;
+    for (std::size_t done = 0; done < raw;) {
+      const std::size_t piece = std::min<std::size_t>(raw - done, kStoredPiece);
+      if (auto e = reserveOutput(piece)) return e;
+      if (!in_.copy(kUncompressedHeaderSize + done, out_.data() + produced_, piece))
+        return LzfseError::Truncated;
+      produced_ += piece;
+      done += piece;
+    }
+    in_.next(kUncompressedHeaderSize + std::size_t{raw});
     return std::nullopt;
   }
 
   std::optional<LzfseError> lzvnBlock() {
-    if (remaining() < kLzvnHeaderSize) return LzfseError::Truncated;
-    const std::uint32_t raw = load32(at() + 4);
-    const std::uint32_t payload = load32(at() + 8);
-    if (payload > remaining() - kLzvnHeaderSize) return LzfseError::Truncated;
+    const std::uint8_t* h = in_.block(kLzvnHeaderSize);
+    if (h == nullptr) return LzfseError::Truncated;
+    const std::uint32_t raw = load32(h + 4);
+    const std::uint32_t payload = load32(h + 8);
+    const std::size_t blockSize = kLzvnHeaderSize + std::size_t{payload};
+    if (!in_.mayHold(blockSize)) return LzfseError::Truncated;
     // No LZVN opcode yields more than 271 bytes for its 2 bytes, so a header that claims more
     // is lying; refuse it before allocating for it.
-    if (std::uint64_t{raw} > std::uint64_t{payload} * 136) return LzfseError::Corrupt;
+    if (std::uint64_t{raw} > std::uint64_t{payload} * 136 || payload > maxLzvnPayload(raw))
+      return LzfseError::Corrupt;
+    if (raw > cap_ - produced_) return LzfseError::OutputTooLarge;
+    const std::uint8_t* block = in_.block(blockSize);
+    if (block == nullptr) return LzfseError::Truncated;
     if (auto e = reserveOutput(raw)) return e;
-    if (!decodeLzvnPayload({at() + kLzvnHeaderSize, payload}, out_, produced_, raw))
+    if (!decodeLzvnPayload({block + kLzvnHeaderSize, payload}, out_, produced_, raw))
       return LzfseError::Corrupt;
     produced_ += raw;
-    pos_ += kLzvnHeaderSize + payload;
+    in_.next(blockSize);
     return std::nullopt;
   }
 
   std::optional<LzfseError> readV1Header(CompressedHeader& h, std::size_t& headerSize) {
-    if (remaining() < kV1HeaderSize) return LzfseError::Truncated;
-    const std::uint8_t* p = at();
+    const std::uint8_t* p = in_.block(kV1HeaderSize);
+    if (p == nullptr) return LzfseError::Truncated;
     h.rawBytes = load32(p + 4);
     h.literals = load32(p + 12);
     h.matches = load32(p + 16);
@@ -189,15 +310,14 @@ class StreamDecoder {
   }
 
   std::optional<LzfseError> readV2Header(CompressedHeader& h, std::size_t& headerSize) {
-    if (remaining() < kV2FixedHeaderSize) return LzfseError::Truncated;
-    const std::uint8_t* p = at();
+    const std::uint8_t* p = in_.block(kV2FixedHeaderSize);
+    if (p == nullptr) return LzfseError::Truncated;
     const std::uint64_t w0 = load64(p + 8);
     const std::uint64_t w1 = load64(p + 16);
     const std::uint64_t w2 = load64(p + 24);
-    headerSize = field(w2, 0, 32);
-    if (headerSize < kV2FixedHeaderSize) return LzfseError::Corrupt;
-    if (headerSize > remaining()) return LzfseError::Truncated;
     h.rawBytes = load32(p + 4);
+    headerSize = field(w2, 0, 32);
+    if (headerSize < kV2FixedHeaderSize || headerSize > kV2MaxHeaderSize) return LzfseError::Corrupt;
     h.literals = field(w0, 0, 20);
     h.literalPayloadBytes = field(w0, 20, 20);
     h.matches = field(w0, 40, 20);
@@ -209,9 +329,10 @@ class StreamDecoder {
     h.mState = field(w2, 42, 10);
     h.dState = field(w2, 52, 10);
     // A header without tables leaves them all zero; that only works for an empty block.
-    if (headerSize > kV2FixedHeaderSize &&
-        !readPackedFrequencies(p + kV2FixedHeaderSize, p + headerSize, h.freq)) {
-      return LzfseError::Corrupt;
+    if (headerSize > kV2FixedHeaderSize) {
+      p = in_.block(headerSize);
+      if (p == nullptr) return LzfseError::Truncated;
+      if (!readPackedFrequencies(p + kV2FixedHeaderSize, p + headerSize, h.freq)) return LzfseError::Corrupt;
     }
     return std::nullopt;
   }
@@ -228,12 +349,14 @@ class StreamDecoder {
       return e;
 
     const std::uint64_t payload = std::uint64_t{h.literalPayloadBytes} + h.lmdPayloadBytes;
-    if (payload > remaining() - headerSize) return LzfseError::Truncated;
+    const std::uint64_t blockSize = headerSize + payload;
+    if (!in_.mayHold(static_cast<std::size_t>(blockSize))) return LzfseError::Truncated;
     const bool hasLiterals = h.literals > 0;
     const bool hasMatches = h.matches > 0;
     // Each triple emits at most the longest match besides its literals.
     if (h.literals > kLiteralsPerBlock || h.matches > kMatchesPerBlock ||
-        h.rawBytes > std::uint64_t{h.literals} + std::uint64_t{h.matches} * kMaxMValue)
+        h.rawBytes > std::uint64_t{h.literals} + std::uint64_t{h.matches} * kMaxMValue ||
+        h.literalPayloadBytes > maxLiteralPayload(h.literals) || h.lmdPayloadBytes > maxLmdPayload(h.matches))
       return LzfseError::Corrupt;
     for (auto s : h.literalState)
       if (s >= kLiteralStates) return LzfseError::Corrupt;
@@ -242,9 +365,11 @@ class StreamDecoder {
         !tableUsable(h.dFreq(), kDStates, hasMatches) ||
         !tableUsable(h.literalFreq(), kLiteralStates, hasLiterals))
       return LzfseError::Corrupt;
+    if (h.rawBytes > cap_ - produced_) return LzfseError::OutputTooLarge;
+    const std::uint8_t* blockStart = in_.block(static_cast<std::size_t>(blockSize));
+    if (blockStart == nullptr) return LzfseError::Truncated;
     if (auto e = reserveOutput(h.rawBytes)) return e;
 
-    const std::uint8_t* blockStart = at();
     const std::uint8_t* literalPayload = blockStart + headerSize;
     const std::uint8_t* lmdPayload = literalPayload + h.literalPayloadBytes;
     const std::uint8_t* lmdEnd = lmdPayload + h.lmdPayloadBytes;
@@ -301,7 +426,7 @@ class StreamDecoder {
     }
     if (dst != blockEnd) return LzfseError::Corrupt;
     produced_ = blockEnd;
-    pos_ += headerSize + static_cast<std::size_t>(payload);
+    in_.next(static_cast<std::size_t>(blockSize));
     return std::nullopt;
   }
 
@@ -330,8 +455,7 @@ class StreamDecoder {
 
   static constexpr std::size_t kSlack = 32;
 
-  std::span<const std::uint8_t> in_;
-  std::size_t pos_ = 0;
+  Input& in_;
   std::size_t cap_;
   std::size_t produced_ = 0;
   std::vector<std::uint8_t> out_;
@@ -345,14 +469,30 @@ class StreamDecoder {
 }  // namespace
 }  // namespace lzfse
 
-std::optional<std::vector<std::uint8_t>> lzfseDecode(std::span<const std::uint8_t> stream,
-                                                     std::size_t maxOutputBytes, LzfseError* error) {
-  auto decoder = std::make_unique<lzfse::StreamDecoder>(stream, maxOutputBytes);
+namespace {
+
+std::optional<std::vector<std::uint8_t>> decodeFrom(lzfse::Input& input, std::size_t maxOutputBytes,
+                                                    LzfseError* error) {
+  auto decoder = std::make_unique<lzfse::StreamDecoder>(input, maxOutputBytes);
   if (auto e = decoder->run()) {
     if (error) *error = *e;
     return std::nullopt;
   }
   return decoder->take();
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> lzfseDecode(std::span<const std::uint8_t> stream,
+                                                     std::size_t maxOutputBytes, LzfseError* error) {
+  lzfse::SpanInput input(stream);
+  return decodeFrom(input, maxOutputBytes, error);
+}
+
+std::optional<std::vector<std::uint8_t>> lzfseDecodeFrom(const LzfseReader& read, std::size_t maxOutputBytes,
+                                                         LzfseError* error) {
+  lzfse::ReaderInput input(read);
+  return decodeFrom(input, maxOutputBytes, error);
 }
 
 }  // namespace nimbrel

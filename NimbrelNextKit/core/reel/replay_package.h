@@ -39,6 +39,11 @@ inline constexpr std::size_t kReplayPackageByteLimit = 50000;
 // encoder refuses packages beyond it, so everything it returns also decodes.
 inline constexpr std::size_t kReplayJsonByteLimit = std::size_t{16} << 20;
 
+// Most keyframes a package can hold. Whatever writes it, a keyframe takes at least 48 bytes of
+// JSON ({"actionTag":"","tSec":0,"valueA":0,"valueB":0} and a comma), so no package within the
+// JSON limit holds more; the reader refuses the next keyframe before building it.
+inline constexpr std::size_t kReplayKeyframeLimit = kReplayJsonByteLimit / 48;
+
 // The package as JSON text (keys "appID", "dailySeedID", "createdEpochSec", "keyframes";
 // keyframes with "tSec", "actionTag", "valueA", "valueB"). Nothing for a NaN or infinite value
 // or a text that is not valid UTF-8.
@@ -46,7 +51,8 @@ std::optional<std::string> replayPackageJson(const DeterministicReplayPackage& p
 
 // Reads that JSON back. Every key is required and must have its type; extra keys are ignored;
 // numbers must fit their fields (float values within the 32-bit range, the creation time a
-// whole 64-bit number).
+// whole 64-bit number). Text beyond kReplayJsonByteLimit is refused. The package is built as
+// the text is read, so reading costs about the package's own size however the text is shaped.
 std::optional<DeterministicReplayPackage> replayPackageFromJson(std::string_view json);
 
 namespace NimbrelDailyChallengeSeed {

@@ -1,9 +1,9 @@
-// Decoder behaviour beyond the shared vectors: every LZVN opcode, the v1 header layout,
+// Decoder behaviour beyond the test vectors: every LZVN opcode, the v1 header layout,
 // streams of mixed blocks, and malformed input of every kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,10 +27,6 @@ Bytes lzvnStream(const Bytes& payload, std::uint32_t raw) {
   s.insert(s.end(), payload.begin(), payload.end());
   s.insert(s.end(), {'b', 'v', 'x', '$'});
   return s;
-}
-
-Bytes vector(const std::string& name) {
-  return test::readFile(std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / name);
 }
 
 // Output built from what each opcode means, independently of how it is coded.
@@ -166,7 +162,7 @@ Bytes toV1(const Bytes& stream) {
 }
 
 TEST(LzfseDecoder, DecodesTheV1HeaderLayout) {
-  const Bytes input = vector("replay_medium.bin");
+  const Bytes input = test::vectorInput("replay_medium");
   const Bytes v1 = toV1(lzfseEncode(input));
   ASSERT_EQ(std::string(v1.begin(), v1.begin() + 4), "bvx1");
   const auto out = lzfseDecode(v1, input.size());
@@ -178,31 +174,116 @@ Bytes withoutEnd(const Bytes& s) {
   return Bytes(s.begin(), s.end() - 4);
 }
 
-TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
-  // Stored, LZVN, FSE and v1 blocks back to back; later blocks may not reach into earlier ones
-  // here, but the decoder must carry its position across them.
-  const char* const names[] = {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"};
-  Bytes stream, expected;
-  for (const char* name : names) {
-    const Bytes part = withoutEnd(vector(std::string(name) + ".lzfse"));
-    stream.insert(stream.end(), part.begin(), part.end());
-    const Bytes bin = vector(std::string(name) + ".bin");
-    expected.insert(expected.end(), bin.begin(), bin.end());
-  }
-  const Bytes medium = vector("replay_medium.bin");
-  const Bytes v1 = withoutEnd(toV1(lzfseEncode(medium)));
-  stream.insert(stream.end(), v1.begin(), v1.end());
-  expected.insert(expected.end(), medium.begin(), medium.end());
-  stream.insert(stream.end(), {'b', 'v', 'x', '$', 'x', 'y'});  // bytes after the end are ignored
+// Stored, LZVN, FSE and v1 blocks back to back, then two bytes after the end marker; later
+// blocks may not reach into earlier ones here, but a decoder must carry its position across
+// them.
+struct MixedStream {
+  Bytes stream;
+  Bytes expected;
+  std::size_t size = 0;  // up to and including the end marker
+};
 
-  const auto out = lzfseDecode(stream, expected.size());
+MixedStream mixedBlocks() {
+  MixedStream m;
+  for (const char* name : {"one_byte", "replay_small", "replay_medium", "tiny_text", "text_repeat"}) {
+    const Bytes part = withoutEnd(test::vectorStream(name));
+    m.stream.insert(m.stream.end(), part.begin(), part.end());
+    const Bytes bin = test::vectorInput(name);
+    m.expected.insert(m.expected.end(), bin.begin(), bin.end());
+  }
+  const Bytes medium = test::vectorInput("replay_medium");
+  const Bytes v1 = withoutEnd(toV1(lzfseEncode(medium)));
+  m.stream.insert(m.stream.end(), v1.begin(), v1.end());
+  m.expected.insert(m.expected.end(), medium.begin(), medium.end());
+  m.stream.insert(m.stream.end(), {'b', 'v', 'x', '$'});
+  m.size = m.stream.size();
+  m.stream.insert(m.stream.end(), {'x', 'y'});  // bytes after the end are ignored
+  return m;
+}
+
+TEST(LzfseDecoder, DecodesStreamsOfMixedBlocks) {
+  const MixedStream m = mixedBlocks();
+  const auto out = lzfseDecode(m.stream, m.expected.size());
   ASSERT_TRUE(out.has_value());
-  EXPECT_TRUE(*out == expected);
+  EXPECT_TRUE(*out == m.expected);
+}
+
+// A reader over `bytes` that hands out at most `piece` bytes per call and counts what it gave.
+struct PieceReader {
+  const Bytes& bytes;
+  std::size_t piece;
+  std::size_t taken = 0;
+  LzfseReader reader() {
+    return [this](std::span<std::uint8_t> into) {
+      const std::size_t n = std::min({into.size(), piece, bytes.size() - taken});
+      std::memcpy(into.data(), bytes.data() + taken, n);
+      taken += n;
+      return n;
+    };
+  }
+};
+
+TEST(LzfseDecoder, StreamingDecodeReadsOnlyWhatEachBlockNeeds) {
+  // Every block kind, fed in awkward pieces: the same output, and not a byte past the end.
+  const MixedStream m = mixedBlocks();
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, m.stream.size()}) {
+    SCOPED_TRACE(piece);
+    PieceReader in{m.stream, piece};
+    const auto out = lzfseDecodeFrom(in.reader(), m.expected.size());
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(*out == m.expected);
+    EXPECT_EQ(in.taken, m.size);
+  }
+
+  // Headers are judged before their payload is read: each of these is refused having read no
+  // more than its header, though a megabyte of input follows.
+  const auto withTail = [](Bytes head) {
+    head.resize(head.size() + (1 << 20), 'x');
+    return head;
+  };
+  Bytes v1 = toV1(lzfseEncode(test::vectorInput("replay_medium")));
+  v1.resize(772);
+  const Bytes hugeV1Payload = [&] {
+    Bytes b = v1;
+    b[23] = 0x7F;  // a literal payload of two gigabytes
+    return b;
+  }();
+  const struct {
+    const char* what;
+    Bytes stream;
+    std::size_t cap;
+    LzfseError error;
+    std::size_t readAtMost;
+  } cases[] = {
+      {"not a stream", withTail({'{', '"', 'a', '"'}), 1 << 20, LzfseError::UnknownBlock, 4},
+      {"stored block beyond the cap", withTail({'b', 'v', 'x', '-', 0xFF, 0xFF, 0xFF, 0xFF}),
+       std::size_t{1} << 30, LzfseError::OutputTooLarge, 8},
+      {"lzvn payload far beyond its output",
+       withTail({'b', 'v', 'x', 'n', 0xE8, 0x03, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF}), std::size_t{1} << 30,
+       LzfseError::Corrupt, 12},
+      {"v1 payload far beyond its symbols", withTail(hugeV1Payload), std::size_t{1} << 30,
+       LzfseError::Corrupt, 772},
+      {"truncated stored block",
+       {'b', 'v', 'x', '-', 0, 0, 0x10, 0, 'a', 'b'},
+       std::size_t{1} << 30,
+       LzfseError::Truncated,
+       10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PieceReader in{c.stream, 4096};
+    LzfseError error{};
+    EXPECT_FALSE(lzfseDecodeFrom(in.reader(), c.cap, &error).has_value());
+    EXPECT_EQ(error, c.error) << describe(error);
+    EXPECT_LE(in.taken, c.readAtMost);
+    // The whole-input decoder gives the same verdict.
+    EXPECT_FALSE(lzfseDecode(c.stream, c.cap).has_value());
+  }
 }
 
 TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
-  const Bytes part1 = withoutEnd(vector("replay_small.lzfse"));
-  const Bytes part2 = vector("replay_medium.lzfse");
+  const Bytes part1 = withoutEnd(test::vectorStream("replay_small"));
+  const Bytes part2 = test::vectorStream("replay_medium");
   Bytes stream = part1;
   stream.insert(stream.end(), part2.begin(), part2.end());
   for (std::size_t cut = 0; cut < stream.size(); ++cut) {
@@ -214,7 +295,7 @@ TEST(LzfseDecoder, ReportsTruncationAtEveryCut) {
 }
 
 TEST(LzfseDecoder, SurvivesEverySingleByteCorruption) {
-  const Bytes original = vector("replay_medium.lzfse");
+  const Bytes original = test::vectorStream("replay_medium");
   std::mt19937 rng(7);
   for (std::size_t at = 0; at < original.size(); ++at) {
     Bytes s = original;
@@ -238,11 +319,11 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
   Bytes lyingLzvn = bigLzvn;
   lyingLzvn[6] = 0x10;  // a megabyte from nine payload bytes
   Bytes shortV2 = {'b', 'v', 'x', '2', 0, 1, 0, 0};
-  const Bytes mediumV2 = lzfseEncode(vector("replay_medium.bin"));  // 23,296 bytes
+  const Bytes mediumV2 = lzfseEncode(test::vectorInput("replay_medium"));  // 23,296 bytes
   Bytes lyingV2 = mediumV2;
   lyingV2[4] = 0xFF, lyingV2[5] = 0xFF, lyingV2[6] = 0xFF,
   lyingV2[7] = 0x00;  // more than its triples can make
-  Bytes badHeaderSize = lzfseEncode(vector("replay_medium.bin"));
+  Bytes badHeaderSize = lzfseEncode(test::vectorInput("replay_medium"));
   badHeaderSize[24] = 8, badHeaderSize[25] = 0, badHeaderSize[26] = 0, badHeaderSize[27] = 0;
   const std::vector<Case> cases = {
       {"empty input", {}, 100, LzfseError::Truncated},
@@ -265,7 +346,7 @@ TEST(LzfseDecoder, ChecksHeaderLengthsBeforeTrustingThem) {
 }
 
 TEST(LzfseDecoder, OutputCapIsExact) {
-  const Bytes zeros = vector("zeros_1m.lzfse");
+  const Bytes zeros = test::vectorStream("zeros_1m");
   LzfseError error{};
   EXPECT_FALSE(lzfseDecode(zeros, (1u << 20) - 1, &error).has_value());
   EXPECT_EQ(error, LzfseError::OutputTooLarge);

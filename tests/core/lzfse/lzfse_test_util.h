@@ -1,4 +1,5 @@
-// Helpers shared by the codec tests: file reading and a walk over a stream's block headers.
+// Helpers shared by the codec tests: the test vectors, file reading and a walk over a stream's
+// block headers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,17 @@ namespace nimbrel::test {
 inline std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The vectors of tests/data/lzfse: NAME.lzfse is a stream another conforming encoder wrote for
+// the input NAME.bin. The input of "zeros_1m", a mebibyte of zero bytes, is made here rather
+// than stored.
+inline std::vector<std::uint8_t> vectorStream(const std::string& name) {
+  return readFile(std::filesystem::path(NIMBREL_LZFSE_VECTOR_DIR) / (name + ".lzfse"));
+}
+inline std::vector<std::uint8_t> vectorInput(const std::string& name) {
+  if (name == "zeros_1m") return std::vector<std::uint8_t>(std::size_t{1} << 20, 0);
+  return readFile(std::filesystem::path(NIMBREL_LZFSE_VECTOR_DIR) / (name + ".bin"));
 }
 
 inline std::uint32_t le32(const std::vector<std::uint8_t>& s, std::size_t at) {

@@ -1,10 +1,7 @@
-// The shared vectors: streams written by another conforming encoder must decode exactly, and
+// The test vectors: streams written by another conforming encoder must decode exactly, and
 // our own stream for every input must decode back to it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,15 +14,11 @@ namespace {
 const char* const kVectors[] = {"empty",        "one_byte",    "random_8k", "replay_large", "replay_medium",
                                 "replay_small", "text_repeat", "tiny_text", "zeros_1m"};
 
-std::filesystem::path vectorPath(const std::string& name) {
-  return std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / name;
-}
-
 TEST(LzfseVectors, EveryReferenceStreamDecodesExactly) {
   for (const char* name : kVectors) {
     SCOPED_TRACE(name);
-    const auto expected = test::readFile(vectorPath(std::string(name) + ".bin"));
-    const auto stream = test::readFile(vectorPath(std::string(name) + ".lzfse"));
+    const auto expected = test::vectorInput(name);
+    const auto stream = test::vectorStream(name);
     ASSERT_FALSE(stream.empty());
     LzfseError error{};
     const auto decoded = lzfseDecode(stream, expected.size(), &error);
@@ -37,7 +30,7 @@ TEST(LzfseVectors, EveryReferenceStreamDecodesExactly) {
 TEST(LzfseVectors, OurStreamsRoundTripAndUseTheExpectedBlockKinds) {
   for (const char* name : kVectors) {
     SCOPED_TRACE(name);
-    const auto input = test::readFile(vectorPath(std::string(name) + ".bin"));
+    const auto input = test::vectorInput(name);
     const auto stream = lzfseEncode(input);
     const auto decoded = lzfseDecode(stream, input.size());
     ASSERT_TRUE(decoded.has_value());
@@ -63,15 +56,15 @@ TEST(LzfseVectors, CompressesTheRepetitiveVectorsAboutAsWellAsTheReference) {
   // Loose bounds here; bench/lzfse reports the exact ratios.
   for (const char* name : {"replay_medium", "replay_large", "text_repeat", "zeros_1m"}) {
     SCOPED_TRACE(name);
-    const auto input = test::readFile(vectorPath(std::string(name) + ".bin"));
-    const auto reference = test::readFile(vectorPath(std::string(name) + ".lzfse"));
+    const auto input = test::vectorInput(name);
+    const auto reference = test::vectorStream(name);
     const auto ours = lzfseEncode(input);
     EXPECT_LE(ours.size(), reference.size() * 105 / 100 + 8);
   }
 }
 
 TEST(LzfseVectors, IncompressibleDataIsStoredNotExpanded) {
-  const auto input = test::readFile(vectorPath("random_8k.bin"));
+  const auto input = test::vectorInput("random_8k");
   const auto stream = lzfseEncode(input);
   EXPECT_LE(stream.size(), input.size() + 12);
 }

@@ -11,7 +11,9 @@
 #include <random>
 #include <string>
 
+#include "allocation_counter.h"
 #include "core/lzfse/lzfse.h"
+#include "core/util/canonical_json.h"
 
 namespace nimbrel {
 namespace {
@@ -60,14 +62,28 @@ TEST(ReplayPackage, IsCompactJsonWithTheFourKeysInsideTheStream) {
     EXPECT_TRUE(parsed.contains(key));
   EXPECT_EQ(parsed["keyframes"][1]["tSec"].dump(), "0.1");
   EXPECT_EQ(parsed["keyframes"][0]["actionTag"], "place_piton");
+  // Written without building a document, yet byte for byte what the canonical writer gives for
+  // the package as one (-0 and the float extremes included).
+  const auto package = samplePackage();
+  nlohmann::json frames = nlohmann::json::array();
+  for (const auto& k : package.keyframes) {
+    frames.push_back({{"tSec", jsonNumberFromFloat(k.tSec)},
+                      {"actionTag", k.actionTag},
+                      {"valueA", jsonNumberFromFloat(k.valueA)},
+                      {"valueB", jsonNumberFromFloat(k.valueB)}});
+  }
+  const nlohmann::json document = {{"appID", package.appID},
+                                   {"dailySeedID", package.dailySeedID},
+                                   {"createdEpochSec", package.createdEpochSec},
+                                   {"keyframes", frames}};
+  EXPECT_EQ(text, writeCanonicalJson(document));
 }
 
 TEST(ReplayPackage, DecodesPackagesFromAnotherEncoder) {
   for (const char* name : {"replay_small", "replay_medium", "replay_large"}) {
     SCOPED_TRACE(name);
-    std::ifstream in(
-        std::filesystem::path(NIMBREL_SHARED_DIR) / "lzfse-vectors" / (std::string(name) + ".lzfse"),
-        std::ios::binary);
+    std::ifstream in(std::filesystem::path(NIMBREL_LZFSE_VECTOR_DIR) / (std::string(name) + ".lzfse"),
+                     std::ios::binary);
     const Bytes stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const auto package = decodeReplay(stream);
     ASSERT_TRUE(package.has_value());
@@ -174,6 +190,14 @@ TEST(ReplayPackage, DecodingReturnsNothingForAnythingButAValidPackage) {
        compressed(pkg(R"("appID":7,"dailySeedID":"d","createdEpochSec":5,"keyframes":[])"))},
       {"keyframes not a list", compressed(pkg(head + R"(,"keyframes":{})"))},
       {"keyframe not an object", compressed(pkg(head + R"(,"keyframes":[1])"))},
+      {"keyframe text, not an object", compressed(pkg(head + R"(,"keyframes":["x"])"))},
+      {"actionTag not text",
+       compressed(pkg(head + R"(,"keyframes":[{"tSec":1,"actionTag":5,"valueA":2,"valueB":3}])"))},
+      {"valueA an object",
+       compressed(pkg(head + R"(,"keyframes":[{"tSec":1,"actionTag":"x","valueA":{},"valueB":3}])"))},
+      {"creation time as text",
+       compressed(pkg(R"("appID":"a","dailySeedID":"d","createdEpochSec":"5","keyframes":[])"))},
+      {"text after the package", compressed(pkg(head + R"(,"keyframes":[])") + "{}")},
       {"float beyond 32 bits",
        compressed(pkg(head + R"(,"keyframes":[{"tSec":1e39,"actionTag":"x","valueA":2,"valueB":3}])"))},
       {"fractional creation time",
@@ -190,12 +214,64 @@ TEST(ReplayPackage, DecodingReturnsNothingForAnythingButAValidPackage) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(decodeReplay(c.bytes).has_value());
   }
-  // The same text with everything present decodes, extra keys and a whole-number float included.
+  // The same text with everything present decodes: extra members of any shape are skipped, a
+  // whole-number float names a second, and a member given twice counts with its last value.
   const auto ok = decodeReplay(compressed(pkg(
-      R"("appID":"a","dailySeedID":"d","createdEpochSec":5.0,"extra":true,"keyframes":[)" + frame + "]")));
+      R"("appID":"a","dailySeedID":"d","createdEpochSec":5.0,"extra":{"k":[1,{"n":null}]},"keyframes":[)" +
+      std::string(R"({"tSec":1,"more":[[true]],"actionTag":"x","valueA":2,"valueB":3,"valueB":4})") + "]")));
   ASSERT_TRUE(ok.has_value());
   EXPECT_EQ(ok->createdEpochSec, 5);
-  EXPECT_EQ(ok->keyframes.at(0), (ReplayKeyframe{1.0f, "x", 2.0f, 3.0f}));
+  ASSERT_EQ(ok->keyframes.size(), 1u);
+  EXPECT_EQ(ok->keyframes[0], (ReplayKeyframe{1.0f, "x", 2.0f, 4.0f}));
+}
+
+// Package JSON whose keyframe list repeats `frame` for as long as the text stays within the
+// JSON limit.
+std::string packageFilledWith(const std::string& frame, std::size_t& count) {
+  const std::string head = R"({"appID":"a","dailySeedID":"d","createdEpochSec":1,"keyframes":[)";
+  count = (kReplayJsonByteLimit - head.size() - 2 + 1) / (frame.size() + 1);
+  std::string json = head;
+  json.reserve(kReplayJsonByteLimit);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) json += ',';
+    json += frame;
+  }
+  return json + "]}";
+}
+
+TEST(ReplayPackage, DecodingCostsAboutTheTextItInflatesTo) {
+  // A package of about 10 KB inflates to 16 MiB of empty keyframes; read as a document it once
+  // took 600 MB. It is refused at its first keyframe now, and the same 16 MiB of the smallest
+  // keyframes that can be written decodes in a small multiple of the text.
+  const struct {
+    const char* what;
+    std::string frame;
+    bool decodes;
+    double peakPerTextByte;  // the most the decode may allocate at once, per byte of JSON
+  } cases[] = {
+      {"empty keyframes", "{}", false, 1.5},
+      {"the smallest valid keyframes", R"({"actionTag":"","tSec":0,"valueA":0,"valueB":0})", true, 4.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t count = 0;
+    std::string json = packageFilledWith(c.frame, count);
+    ASSERT_LE(json.size(), kReplayJsonByteLimit);
+    const double textBytes = static_cast<double>(json.size());
+    const Bytes bytes = compressed(json);
+    EXPECT_LT(bytes.size(), kReplayPackageByteLimit);  // a package the encoder could have written
+    json = std::string();
+
+    const testing::PeakBytesScope scope;
+    const auto package = decodeReplay(bytes);
+    const auto peak = static_cast<double>(scope.peakBytes());
+    EXPECT_LT(peak, c.peakPerTextByte * textBytes) << peak / textBytes << " bytes per byte of text";
+    ASSERT_EQ(package.has_value(), c.decodes);
+    if (package) {
+      EXPECT_EQ(package->keyframes.size(), count);
+      EXPECT_LE(count, kReplayKeyframeLimit);
+    }
+  }
 }
 
 }  // namespace
