@@ -6,6 +6,7 @@
 
 #include "core/lzfse/lzfse.h"
 #include "core/util/canonical_json.h"
+#include "core/util/json_number_narrowing.h"
 
 namespace nimbrel {
 
@@ -14,21 +15,6 @@ namespace {
 // A package nests three levels deep (object, keyframe list, keyframe); anything far deeper is
 // refused.
 constexpr std::size_t kMaxNesting = 16;
-
-// A 32-bit float field read from a JSON number. The largest float's shortest decimal form reads
-// back a little above it, so the limit is where rounding to float would give infinity: halfway
-// to the next power of two.
-std::optional<float> floatField(double d) {
-  constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
-  if (!std::isfinite(d) || std::fabs(d) >= kRoundsToInfinity) return std::nullopt;
-  return static_cast<float>(d);
-}
-
-// A whole number of seconds written with a fraction ("1797400002.0") still names a second.
-std::optional<std::int64_t> wholeSeconds(double d) {
-  if (std::trunc(d) != d || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18) return std::nullopt;
-  return static_cast<std::int64_t>(d);
-}
 
 // Builds a package straight from the parser's events, so the only memory a package costs is the
 // package itself: nothing is kept for members under other keys (they are skipped as they
@@ -48,7 +34,9 @@ class PackageReader {
     return number(static_cast<double>(v),
                   v <= kMax ? std::optional<std::int64_t>(static_cast<std::int64_t>(v)) : std::nullopt);
   }
-  bool number_float(json::number_float_t v, const json::string_t&) { return number(v, wholeSeconds(v)); }
+  bool number_float(json::number_float_t v, const json::string_t&) {
+    return number(v, wholeNumberFromJsonNumber(v));
+  }
 
   bool string(json::string_t& v) {
     if (skip_ > 0) return true;
@@ -188,7 +176,7 @@ class PackageReader {
         return otherValue();
     }
     if (level_ != Level::Frame) return false;
-    *field = floatField(value);
+    *field = floatFromJsonNumber(value);
     return field->has_value();
   }
 
