@@ -174,20 +174,23 @@ TEST(FolderKeyValueStore, LockHeldByAnotherProcessEndsTheWaitWithAnError) {
     const auto lock = FolderKeyValueStore(tmp.path()).lockKey("rec");
     const char held = lock.held() ? 'y' : 'n';
     [[maybe_unused]] const auto n = ::write(ready[1], &held, 1);
-    ::sleep(60);
+    ::sleep(20);
     std::_Exit(0);
   }
   char held = 0;
   ASSERT_EQ(::read(ready[0], &held, 1), 1);
   ASSERT_EQ(held, 'y');
 
+  // A wait without end would outlast the holder (20 s) and then fail the checks below.
   const FolderKeyValueStore store(tmp.path(), std::chrono::milliseconds(300));
-  const auto lock = store.lockKey("rec");
-  EXPECT_FALSE(lock.held());
-  EXPECT_EQ(lock.error(), "another writer held the key's lock for more than 300 ms");
+  {
+    const auto lock = store.lockKey("rec");
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock.error(), "another writer held the key's lock for more than 300 ms");
+  }
   const auto outcome = store.write("rec", "value");
   EXPECT_FALSE(outcome);
-  EXPECT_EQ(outcome.error, lock.error());
+  EXPECT_EQ(outcome.error, "another writer held the key's lock for more than 300 ms");
   EXPECT_EQ(store.read("rec"), std::nullopt);
 
   ::kill(holder, SIGKILL);
