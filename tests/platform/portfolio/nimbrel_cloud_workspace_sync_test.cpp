@@ -33,6 +33,11 @@ class WorkspaceSync : public nimbrel::testing::StoreFixture {
   void plant(const FolderKeyValueStore& store, const UniversalWorkspaceLedger& l) {
     ASSERT_TRUE(store.write(kKey, *l.encodeJSON()));
   }
+  // Both store folders removed, for the next case of a table.
+  void clearStores() {
+    std::filesystem::remove_all(root_ / "config");
+    std::filesystem::remove_all(root_ / "cloud");
+  }
   std::optional<UniversalWorkspaceLedger> stored(const FolderKeyValueStore& store) {
     const auto bytes = store.read(kKey);
     return bytes ? UniversalWorkspaceLedger::decodeJSON(*bytes) : std::nullopt;
@@ -74,13 +79,12 @@ TEST_F(WorkspaceSync, LoadMergesLocalAsBaseWithCloud) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    clearStores();
     if (c.local) plant(stores().local, *c.local);
     if (c.cloud) plant(stores().cloud, *c.cloud);
     const auto l = NimbrelCloudWorkspaceSync(NimbrelAppID::tidewatch, stores()).currentLedger();
     EXPECT_EQ(l.savedBlueprintsByID, c.expected);
     EXPECT_EQ(l.updatedEpochSec, c.time);
-    TearDown();
   }
 }
 
@@ -128,7 +132,7 @@ TEST_F(WorkspaceSync, UnreadableCopyIsKeptAsideAndRepairedWithoutLoss) {
       R"({"appID":")" + std::string(FolderKeyValueStore::kMaxValueBytes, 'x') + "\"}";
   for (const std::string& unreadable : {lacksMaps, oversized}) {
     SCOPED_TRACE(unreadable.size());
-    SetUp();
+    clearStores();
     plant(stores().cloud, ledger(100, {{"kept", "K"}}));
     {
       std::filesystem::create_directories(stores().local.directory());
@@ -151,7 +155,6 @@ TEST_F(WorkspaceSync, UnreadableCopyIsKeptAsideAndRepairedWithoutLoss) {
     ASSERT_EQ(aside.size(), 1u);
     std::ifstream kept(aside.front(), std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) == unreadable);
-    TearDown();
   }
 }
 
