@@ -149,6 +149,7 @@ nimbrel::Nimbrel3DBlueprint CraglineStore::makeBlueprint() {
   };
   nimbrel::NimbrelCloudWorkspaceSync ledger(nimbrel::NimbrelAppID::tidewatch);
   ledger.saveBlueprint("alpine_latest", blueprint);
+  lastBlueprintSaveStatus_ = ledger.lastWriteStatus();
   return blueprint;
 }
 

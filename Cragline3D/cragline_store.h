@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 #include "cargo_body_state.h"
 #include "core/blueprint/nimbrel_3d_blueprint.h"
@@ -13,6 +14,7 @@
 #include "core/physics/coop_shared_cargo_body.h"
 #include "core/physics/verlet_cable_solver.h"
 #include "core/voice/voice_command_resolution.h"
+#include "platform/storage/store_write_status.h"
 
 namespace nimbrel {
 class NimbrelSoundFab3Foley;
@@ -75,8 +77,13 @@ class CraglineStore : public QObject {
   // "trigger_gust", compared exactly); any other action id does nothing.
   void handleVoice(const nimbrel::VoiceCommandResolution& resolution);
   // The expedition as a blueprint, after saving it as "alpine_latest" in this app's workspace
-  // ledger (both stores).
+  // ledger (both stores). lastBlueprintSaveStatus() says which stores the save reached.
   nimbrel::Nimbrel3DBlueprint makeBlueprint();
+  // Where the latest makeBlueprint() save went; no value before the first one (or when the
+  // blueprint could not be shared, so nothing was saved).
+  const std::optional<nimbrel::StoreWriteStatus>& lastBlueprintSaveStatus() const {
+    return lastBlueprintSaveStatus_;
+  }
   // Copies altitude, wind, pitons and the belay flag from a blueprint, clamped to the game's
   // ranges; missing entries (and NaN numbers) leave their property alone. No sound, no banner.
   void applyBlueprint(const nimbrel::Nimbrel3DBlueprint& blueprint);
@@ -124,6 +131,7 @@ class CraglineStore : public QObject {
   QString statusBanner_;
   nimbrel::NimbrelSoundFab3Foley* foley_ = nullptr;
   qint64 notifiedCargoValueUSD_ = 0;
+  std::optional<nimbrel::StoreWriteStatus> lastBlueprintSaveStatus_;
 };
 
 }  // namespace cragline

@@ -440,4 +440,69 @@ TEST_F(NimbrelKitCli, DecodersRefuseAnEndlessStreamAfterItsFirstBlockHeader) {
   }
 }
 
+// ---- Saves to the local and shared stores: failures and unreadable records ----
+
+const std::string kLedgerKey = "com.nimbrel.workspace_crdt.com.nimbrel.tidewatch";
+const std::string kProfileKey = "com.nimbrel.studio_portfolio_graph_crdt_v2";
+
+// A command whose record did not reach a store exits 1, names the store and the reason, and does
+// not print the record as if it were saved; the same command succeeds once the store is usable.
+TEST_F(NimbrelKitCli, SaveThatMissesAStoreExitsWithTheStoreAndTheReason) {
+  const fs::path local = home_ / "config" / "cragline3d" / "defaults";
+  const fs::path cloud = home_ / "cloud";
+  const struct {
+    std::string args;
+    std::string input;
+    fs::path folder;
+    std::string key;
+    std::string store;
+  } cases[] = {
+      {"ledger save --app com.nimbrel.tidewatch --id a", kStoreBlueprint, local, kLedgerKey, "local store"},
+      {"expedition blueprint", "", local, kLedgerKey, "local store"},
+      {"profile record-voice --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
+      {"profile record-visit --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
+      {"profile record-share --app com.nimbrel.tidewatch", "", local, kProfileKey, "local store"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove_all(c.folder / c.key);  // a record saved by an earlier case
+    fs::create_directories(c.folder / c.key / "inside");
+    const Result failed = run(c.args, c.input);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out.find("STDERR:"), 0u) << "nothing on stdout: " << failed.out;
+    const std::string command = c.args.substr(0, c.args.find(" --"));
+    EXPECT_NE(failed.out.find("nimbrel-kit " + command + ": not saved to the " + c.store + " (" +
+                              c.folder.string() + "): cannot replace " + c.key + ": Is a directory\n"),
+              std::string::npos)
+        << failed.out;
+    fs::remove_all(c.folder / c.key);
+    const Result saved = run(c.args, c.input);
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_TRUE(fs::is_regular_file(c.folder / c.key));
+  }
+}
+
+// A stored profile this version cannot read is replaced by the next save, but kept beside it.
+TEST_F(NimbrelKitCli, UnreadableStoredProfileIsKeptAsideBeforeItIsReplaced) {
+  const std::string foreign =
+      R"({"bestMetrics":{},"milestones":[],"schemaVersion":3,"sharedBlueprintCount":"many",)"
+      R"("unlockedRewardIDs":[],"updatedEpochSec":1,"visitedApps":["x"],"voiceCommandsExecuted":7})";
+  fs::create_directories(home_ / "cloud");
+  std::ofstream(home_ / "cloud" / kProfileKey, std::ios::binary) << foreign;
+  const Result r = run("profile record-visit --app com.nimbrel.tidewatch");
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(home_ / "cloud")) {
+    if (e.path().filename().string().starts_with(kProfileKey + ".unreadable-")) aside.push_back(e.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream kept(aside.front(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), foreign);
+  EXPECT_NE(r.out.find("STDERR:nimbrel: the shared store's copy of " + kProfileKey +
+                       " could not be read; kept it as " + aside.front().string() + " and replaced it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(run("profile show").out.find("com.nimbrel.tidewatch"), std::string::npos);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
 #include "headless_expedition.h"
 #include "kit_json_io.h"
+#include "store_write_report.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -39,6 +40,7 @@ int run(CommandContext& ctx) {
     ctx.err << "nimbrel-kit expedition: the blueprint could not be encoded\n";
     return 1;
   }
+  if (reportUnsaved(ctx.err, "expedition blueprint", expedition.store.lastBlueprintSaveStatus())) return 1;
   printJson(ctx.out,
             {{"blueprint", *json}, {"shareCode", package.shareCode}, {"deepLinkURL", package.deepLinkURL}});
   return 0;

@@ -8,6 +8,7 @@
 #include "core/portfolio/nimbrel_app_id.h"
 #include "kit_json_io.h"
 #include "platform/portfolio/nimbrel_cloud_workspace_sync.h"
+#include "store_write_report.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -66,7 +67,9 @@ int run(CommandContext& ctx) {
     return 1;
   }
   NimbrelCloudWorkspaceSync sync(*app);
-  printJson(ctx.out, sync.saveBlueprint(*id, *blueprint).toJSONValue());
+  const UniversalWorkspaceLedger ledger = sync.saveBlueprint(*id, *blueprint);
+  if (reportUnsaved(ctx.err, "ledger save", sync.lastWriteStatus())) return 1;
+  printJson(ctx.out, ledger.toJSONValue());
   return 0;
 }
 

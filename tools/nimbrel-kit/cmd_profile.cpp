@@ -7,6 +7,7 @@
 #include "core/portfolio/nimbrel_app_id.h"
 #include "kit_json_io.h"
 #include "platform/portfolio/nimbrel_portfolio_graph.h"
+#include "store_write_report.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -69,6 +70,8 @@ int run(CommandContext& ctx) {
   } else {
     snapshot = graph.recordBlueprintShared(*app);
   }
+  if (action != "show" && reportUnsaved(ctx.err, ("profile " + action).c_str(), graph.lastWriteStatus()))
+    return 1;
   printJson(ctx.out, snapshot.toJSONValue());
   return 0;
 }

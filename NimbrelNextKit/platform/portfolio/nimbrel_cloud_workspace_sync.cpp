@@ -67,20 +67,29 @@ UniversalWorkspaceLedger NimbrelCloudWorkspaceSync::mergeAndPersist(
   // The stored copies are merged in as incoming copies under both key locks, so a save made by
   // another instance or app since this one loaded is kept, and both stores get the same bytes.
   std::optional<UniversalWorkspaceLedger> written;
-  stores_.mergeAndWrite(key_, [&](const PortfolioStores::Copies& stored) -> std::optional<std::string> {
-    UniversalWorkspaceLedger result = merged;
-    if (const auto local = decodeStored(stored.local))
-      result = UniversalWorkspaceLedger::mergeCRDT(result, *local);
-    if (const auto cloud = decodeStored(stored.cloud))
-      result = UniversalWorkspaceLedger::mergeCRDT(result, *cloud);
-    auto bytes = result.encodeJSON();
-    if (bytes) written = std::move(result);
-    return bytes;
+  const StoreWriteStatus status = stores_.mergeAndWrite(key_, [&](const PortfolioStores::Copies& stored) {
+    const auto local = decodeStored(stored.local);
+    const auto cloud = decodeStored(stored.cloud);
+    PortfolioStores::Merged result;
+    result.localUnreadable = stored.local && !local;
+    result.cloudUnreadable = stored.cloud && !cloud;
+    UniversalWorkspaceLedger ledger = merged;
+    if (local) ledger = UniversalWorkspaceLedger::mergeCRDT(ledger, *local);
+    if (cloud) ledger = UniversalWorkspaceLedger::mergeCRDT(ledger, *cloud);
+    result.bytes = ledger.encodeJSON();
+    if (result.bytes) written = std::move(ledger);
+    return result;
   });
-  if (!written) return merged;
   std::lock_guard guard(lock_);
+  lastWriteStatus_ = status;
+  if (!written) return merged;
   ledger_ = UniversalWorkspaceLedger::mergeCRDT(ledger_, *written);
   return *written;
+}
+
+std::optional<StoreWriteStatus> NimbrelCloudWorkspaceSync::lastWriteStatus() const {
+  std::lock_guard guard(lock_);
+  return lastWriteStatus_;
 }
 
 }  // namespace nimbrel

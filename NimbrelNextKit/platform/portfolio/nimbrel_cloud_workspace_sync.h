@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,13 @@ class NimbrelCloudWorkspaceSync {
 
   // Merges `incoming` into the in-memory ledger and writes the result to both stores, merged
   // with what they hold. Returns the ledger as written (or as merged, if it cannot be encoded and
-  // so is not written).
+  // so is not written); lastWriteStatus() says which stores it reached.
   UniversalWorkspaceLedger mergeAndPersist(const UniversalWorkspaceLedger& incoming);
+
+  // Where the latest save of this instance went; no value before the first save (a blueprint
+  // whose share package is not valid saves nothing). A store left unwritten is also named, with
+  // the reason, on stderr.
+  std::optional<StoreWriteStatus> lastWriteStatus() const;
 
  private:
   static UniversalWorkspaceLedger load(const PortfolioStores& stores, const std::string& key,
@@ -45,8 +51,9 @@ class NimbrelCloudWorkspaceSync {
   NimbrelAppID appID_;
   std::string key_;
   PortfolioStores stores_;
-  mutable std::mutex lock_;  // guards ledger_
+  mutable std::mutex lock_;  // guards ledger_ and lastWriteStatus_
   UniversalWorkspaceLedger ledger_;
+  std::optional<StoreWriteStatus> lastWriteStatus_;
 };
 
 }  // namespace nimbrel

@@ -53,43 +53,46 @@ NimbrelStudioProfile NimbrelPortfolioGraph::currentProfile() const {
   return cached_;
 }
 
+// The incoming copy is built and merged under both stores' key locks, from the live copy merged
+// with what each store holds at that moment: another process's save between our load and this
+// one is kept, and an increment counts from the highest count stored anywhere, so concurrent
+// recorders in any number of processes never lose one. The live copy is read and replaced under
+// `lock_` in the same step, so threads of this process never count an increment twice either,
+// even when a store cannot be written. (`lock_` is only ever taken inside the key locks, never
+// the other way round.)
 template <typename Build>
 NimbrelStudioProfile NimbrelPortfolioGraph::mergeBuiltAndSave(Build build) {
   NimbrelStudioProfile merged;
-  {
-    // Building the incoming copy from the live one and merging it is one step, so two threads
-    // recording at once never count the same increment twice.
-    std::lock_guard guard(lock_);
-    merged = withUnlockedRewards(NimbrelStudioProfile::mergeCRDT(cached_, build(cached_)));
-    cached_ = merged;
-  }
-  return persist(merged);
+  const StoreWriteStatus status =
+      stores_.mergeAndWrite(kStorageKey, [&](const PortfolioStores::Copies& stored) {
+        const auto local = decodeStored(stored.local);
+        const auto cloud = decodeStored(stored.cloud);
+        PortfolioStores::Merged result;
+        result.localUnreadable = stored.local && !local;
+        result.cloudUnreadable = stored.cloud && !cloud;
+        {
+          std::lock_guard guard(lock_);
+          NimbrelStudioProfile base = cached_;
+          if (local) base = NimbrelStudioProfile::mergeCRDT(base, *local);
+          if (cloud) base = NimbrelStudioProfile::mergeCRDT(base, *cloud);
+          merged = withUnlockedRewards(NimbrelStudioProfile::mergeCRDT(base, build(base)));
+          cached_ = merged;
+        }
+        result.bytes = merged.encodeJSON();
+        return result;
+      });
+  std::lock_guard guard(lock_);
+  lastWriteStatus_ = status;
+  return merged;
 }
 
 NimbrelStudioProfile NimbrelPortfolioGraph::mergeAndSave(const NimbrelStudioProfile& incoming) {
   return mergeBuiltAndSave([&incoming](const NimbrelStudioProfile&) { return incoming; });
 }
 
-// Written under both stores' key locks as the merge of this copy with what each store holds, so
-// another app's save between our load and this write is kept rather than overwritten.
-NimbrelStudioProfile NimbrelPortfolioGraph::persist(const NimbrelStudioProfile& merged) {
-  std::optional<NimbrelStudioProfile> written;
-  stores_.mergeAndWrite(kStorageKey,
-                        [&](const PortfolioStores::Copies& stored) -> std::optional<std::string> {
-                          NimbrelStudioProfile result = merged;
-                          if (const auto local = decodeStored(stored.local))
-                            result = NimbrelStudioProfile::mergeCRDT(result, *local);
-                          if (const auto cloud = decodeStored(stored.cloud))
-                            result = NimbrelStudioProfile::mergeCRDT(result, *cloud);
-                          result = withUnlockedRewards(std::move(result));
-                          auto bytes = result.encodeJSON();
-                          if (bytes) written = std::move(result);
-                          return bytes;
-                        });
-  if (!written) return merged;
+std::optional<StoreWriteStatus> NimbrelPortfolioGraph::lastWriteStatus() const {
   std::lock_guard guard(lock_);
-  cached_ = NimbrelStudioProfile::mergeCRDT(cached_, *written);
-  return *written;
+  return lastWriteStatus_;
 }
 
 NimbrelStudioProfile NimbrelPortfolioGraph::syncFromCloud() {

@@ -38,9 +38,9 @@ class NimbrelPortfolioGraph {
 
   NimbrelStudioProfile currentProfile() const;
 
-  // Merges `incoming` into the live copy, adds the ids of the rewards the result unlocks, and
-  // writes it to both stores merged with what they hold. Returns the profile as written (or the
-  // merged profile if it could not be encoded, in which case nothing is written).
+  // Merges `incoming` into the live copy and what both stores hold, adds the ids of the rewards
+  // the result unlocks, and writes it to both stores. Returns the merged profile, which is also
+  // the live copy, whether or not it reached the stores: lastWriteStatus() says where it went.
   NimbrelStudioProfile mergeAndSave(const NimbrelStudioProfile& incoming);
   // mergeAndSave of both stores' current copies.
   NimbrelStudioProfile syncFromCloud();
@@ -50,9 +50,16 @@ class NimbrelPortfolioGraph {
   PortfolioGraphSnapshot recordVisit(NimbrelAppID app, std::optional<std::string> milestone = std::nullopt,
                                      std::optional<std::string> metricKey = std::nullopt,
                                      std::optional<double> metricValue = std::nullopt);
-  // A visit plus the milestone "used_handsfree_voice" and one more voice command.
+  // Where the latest save of this instance went (every operation above that returns a profile
+  // or a snapshot saves); no value before the first save. A store left unwritten is also named,
+  // with the reason, on stderr.
+  std::optional<StoreWriteStatus> lastWriteStatus() const;
+
+  // A visit plus the milestone "used_handsfree_voice" and one more voice command, counted from
+  // the highest count the live copy or either store holds when the save takes the key locks.
   PortfolioGraphSnapshot recordVoiceCommand(NimbrelAppID app);
-  // A visit plus the milestone "shared_first_blueprint" and one more shared blueprint.
+  // A visit plus the milestone "shared_first_blueprint" and one more shared blueprint, counted
+  // like voice commands.
   PortfolioGraphSnapshot recordBlueprintShared(NimbrelAppID app);
 
   static std::vector<CrossAppReward> buildRewards(const NimbrelStudioProfile& profile);
@@ -61,13 +68,13 @@ class NimbrelPortfolioGraph {
  private:
   template <typename Build>
   NimbrelStudioProfile mergeBuiltAndSave(Build build);
-  NimbrelStudioProfile persist(const NimbrelStudioProfile& merged);
   static NimbrelStudioProfile loadMerged(const PortfolioStores& stores);
   void onSharedStoreChanged(const std::string& key);
 
   PortfolioStores stores_;
-  mutable std::mutex lock_;      // guards cached_
+  mutable std::mutex lock_;      // guards cached_ and lastWriteStatus_
   NimbrelStudioProfile cached_;  // the live merged copy
+  std::optional<StoreWriteStatus> lastWriteStatus_;
   // Declared last: destroyed first, so its thread stops before anything it uses goes away.
   std::unique_ptr<FolderWatch> watch_;
 };

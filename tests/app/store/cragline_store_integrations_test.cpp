@@ -107,7 +107,10 @@ TEST_F(StoreIntegrations, VoiceActionIdsAreMatchedExactly) {
 }
 
 TEST_F(StoreIntegrations, BlueprintOfANewExpeditionIsSavedInTheLedger) {
+  EXPECT_FALSE(store_.lastBlueprintSaveStatus());
   const auto blueprint = store_.makeBlueprint();
+  ASSERT_TRUE(store_.lastBlueprintSaveStatus());
+  EXPECT_TRUE(store_.lastBlueprintSaveStatus()->ok()) << store_.lastBlueprintSaveStatus()->describe();
   EXPECT_EQ(
       nimbrel::writeBlueprintJson(blueprint),
       R"({"flags":{"belayLocked":true},"kind":"defenseArena","nodes":[],"parameters":{"altM":3840,"pitons":3,"windKt":24},"presetID":"alpenglow","schemaVersion":1,"title":"Alpine Pitch 3840m · 3 Pitons"})");

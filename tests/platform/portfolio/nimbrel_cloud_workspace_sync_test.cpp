@@ -1,6 +1,8 @@
 #include "platform/portfolio/nimbrel_cloud_workspace_sync.h"
 
 #include <cmath>
+#include <fstream>
+#include <vector>
 
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
 #include "core/util/sha256.h"
@@ -30,6 +32,11 @@ class WorkspaceSync : public nimbrel::testing::StoreFixture {
  protected:
   void plant(const FolderKeyValueStore& store, const UniversalWorkspaceLedger& l) {
     ASSERT_TRUE(store.write(kKey, *l.encodeJSON()));
+  }
+  // Both store folders removed, for the next case of a table.
+  void clearStores() {
+    std::filesystem::remove_all(root_ / "config");
+    std::filesystem::remove_all(root_ / "cloud");
   }
   std::optional<UniversalWorkspaceLedger> stored(const FolderKeyValueStore& store) {
     const auto bytes = store.read(kKey);
@@ -72,13 +79,12 @@ TEST_F(WorkspaceSync, LoadMergesLocalAsBaseWithCloud) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
+    clearStores();
     if (c.local) plant(stores().local, *c.local);
     if (c.cloud) plant(stores().cloud, *c.cloud);
     const auto l = NimbrelCloudWorkspaceSync(NimbrelAppID::tidewatch, stores()).currentLedger();
     EXPECT_EQ(l.savedBlueprintsByID, c.expected);
     EXPECT_EQ(l.updatedEpochSec, c.time);
-    TearDown();
   }
 }
 
@@ -118,18 +124,54 @@ TEST_F(WorkspaceSync, StoredTimestampAheadOfTheClockKeepsOldCodes) {
   EXPECT_EQ(added.updatedEpochSec, future);
 }
 
-TEST_F(WorkspaceSync, UnreadableCopyIsIgnoredAndRepairedWithoutLoss) {
-  plant(stores().cloud, ledger(100, {{"kept", "K"}}));
-  ASSERT_TRUE(stores().local.write(kKey, R"({"appID":"com.nimbrel.tidewatch","updatedEpochSec":100})"));
-  NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
-  EXPECT_EQ(sync.currentLedger(), ledger(100, {{"kept", "K"}}));
-  sync.saveBlueprint("new", pitch(3));
-  for (const auto& store : {stores().local, stores().cloud}) {
-    const auto l = stored(store);
-    ASSERT_TRUE(l);
-    EXPECT_EQ(l->savedBlueprintsByID.count("kept"), 1u);
-    EXPECT_EQ(l->savedBlueprintsByID.count("new"), 1u);
+// An unreadable copy (a missing key, or over the size limit) is ignored on loading and replaced
+// by the full merge on the next save, after being kept aside beside it.
+TEST_F(WorkspaceSync, UnreadableCopyIsKeptAsideAndRepairedWithoutLoss) {
+  const std::string lacksMaps = R"({"appID":"com.nimbrel.tidewatch","updatedEpochSec":100})";
+  const std::string oversized =
+      R"({"appID":")" + std::string(FolderKeyValueStore::kMaxValueBytes, 'x') + "\"}";
+  for (const std::string& unreadable : {lacksMaps, oversized}) {
+    SCOPED_TRACE(unreadable.size());
+    clearStores();
+    plant(stores().cloud, ledger(100, {{"kept", "K"}}));
+    {
+      std::filesystem::create_directories(stores().local.directory());
+      std::ofstream(stores().local.directory() / kKey, std::ios::binary) << unreadable;
+    }
+    NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+    EXPECT_EQ(sync.currentLedger(), ledger(100, {{"kept", "K"}}));
+    sync.saveBlueprint("new", pitch(3));
+    ASSERT_TRUE(sync.lastWriteStatus() && sync.lastWriteStatus()->ok());
+    for (const auto& store : {stores().local, stores().cloud}) {
+      const auto l = stored(store);
+      ASSERT_TRUE(l);
+      EXPECT_EQ(l->savedBlueprintsByID.count("kept"), 1u);
+      EXPECT_EQ(l->savedBlueprintsByID.count("new"), 1u);
+    }
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(stores().local.directory())) {
+      if (e.path().filename().string().starts_with(kKey + ".unreadable-")) aside.push_back(e.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    std::ifstream kept(aside.front(), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(kept), {}) == unreadable);
   }
+}
+
+// A save that cannot reach a store says which one and why; the other store still gets it.
+TEST_F(WorkspaceSync, DirectoryAtTheValuePathMakesTheSaveReportFailure) {
+  std::filesystem::create_directories(stores().local.directory() / kKey / "inside");
+  NimbrelCloudWorkspaceSync sync(NimbrelAppID::tidewatch, stores());
+  EXPECT_FALSE(sync.lastWriteStatus());
+  const auto l = sync.saveBlueprint("pitch", pitch(3));
+  const auto status = sync.lastWriteStatus();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->ok());
+  EXPECT_FALSE(status->local.written);
+  EXPECT_EQ(status->local.reason, "cannot replace " + kKey + ": Is a directory");
+  EXPECT_TRUE(status->cloud.written);
+  EXPECT_EQ(stored(stores().cloud), l);
+  EXPECT_TRUE(std::filesystem::is_directory(stores().local.directory() / kKey / "inside"));
 }
 
 // Two instances (or two apps' processes) that loaded before either saved both keep their saves.

@@ -1,13 +1,19 @@
 #include "platform/portfolio/nimbrel_portfolio_graph.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <vector>
 
+#include "child_process.h"
 #include "store_fixture.h"
 
 using namespace nimbrel;
@@ -39,6 +45,25 @@ class PortfolioGraph : public nimbrel::testing::StoreFixture {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  // The copies of the profile kept aside in `store`'s folder, oldest first.
+  static std::vector<std::filesystem::path> keptAside(const FolderKeyValueStore& store) {
+    std::vector<std::filesystem::path> paths;
+    if (!std::filesystem::exists(store.directory())) return paths;
+    const std::string prefix = std::string(kKey) + ".unreadable-";
+    for (const auto& e : std::filesystem::directory_iterator(store.directory())) {
+      if (e.path().filename().string().starts_with(prefix)) paths.push_back(e.path());
+    }
+    // Names of one second carry a sequence number: order by it, then by the time stamp.
+    std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) {
+      const auto split = [&](const std::filesystem::path& p) {
+        const std::string rest = p.filename().string().substr(prefix.size());
+        return std::make_pair(rest.substr(0, 16), rest.size() > 16 ? std::stoi(rest.substr(17)) : 1);
+      };
+      return split(a) < split(b);
+    });
+    return paths;
   }
 
   void pointEnvironmentAtStores() {
@@ -125,22 +150,31 @@ TEST_F(PortfolioGraph, LoadMergesBothStoresAndSkipsUnreadableCopies) {
     EXPECT_EQ(graph.currentProfile(), NimbrelStudioProfile::mergeCRDT(local, cloud));
   }
 
-  // A torn local copy is ignored on loading and replaced by the full merge on the next save;
-  // nothing the readable copy held is lost.
+  // A torn or foreign local copy is ignored on loading and replaced by the full merge on the next
+  // save; nothing the readable copy held is lost, and the unreadable copy is kept aside first.
   const std::string good = *cloud.encodeJSON();
+  std::string bad = good;
+  bad.replace(bad.find("\"voiceCommandsExecuted\":9"), 25, "\"voiceCommandsExecuted\":\"9\"");
   for (const std::string& broken : {good.substr(0, good.size() / 2), std::string(), std::string("null"),
-                                    std::string(R"({"schemaVersion":2})")}) {
+                                    std::string(R"({"schemaVersion":2})"), bad}) {
     SCOPED_TRACE(broken);
     ASSERT_TRUE(stores().local.write(kKey, broken));
     ASSERT_TRUE(stores().cloud.write(kKey, good));
     NimbrelPortfolioGraph graph(std::nullopt, stores(), false);
     EXPECT_EQ(graph.currentProfile(), cloud);
     graph.recordVisit(NimbrelAppID::tidewatch);
+    ASSERT_TRUE(graph.lastWriteStatus() && graph.lastWriteStatus()->ok());
     const auto saved = stored(stores().local);
     EXPECT_EQ(saved.voiceCommandsExecuted, 9);
     EXPECT_EQ(saved.bestMetrics, cloud.bestMetrics);
     EXPECT_EQ(stores().local.read(kKey), stores().cloud.read(kKey));
+    const auto aside = keptAside(stores().local);
+    ASSERT_FALSE(aside.empty());
+    std::ifstream newest(aside.back(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(newest), {}), broken);
+    EXPECT_TRUE(keptAside(stores().cloud).empty()) << "a readable copy is replaced as before";
   }
+  EXPECT_EQ(keptAside(stores().local).size(), FolderKeyValueStore::kMaxKeptAside);
 }
 
 // Two apps that loaded the same profile and save one after the other both keep their update.
@@ -155,6 +189,74 @@ TEST_F(PortfolioGraph, SaveMergesWhatAnotherWriterStored) {
   EXPECT_EQ(saved.sharedBlueprintCount, 1);
   EXPECT_EQ(saved.voiceCommandsExecuted, 1);
   EXPECT_EQ(b.currentProfile(), saved);
+}
+
+// Both instances loaded the same empty profile; each counts from what the stores hold when it
+// saves, so neither increment is lost.
+TEST_F(PortfolioGraph, TwoInstancesEachRecordingAVoiceCommandCountTwo) {
+  NimbrelPortfolioGraph a(std::nullopt, stores(), false);
+  NimbrelPortfolioGraph b(std::nullopt, stores(), false);
+  EXPECT_EQ(a.recordVoiceCommand(NimbrelAppID::tidewatch).profile.voiceCommandsExecuted, 1);
+  EXPECT_EQ(b.recordVoiceCommand(NimbrelAppID::tidewatch).profile.voiceCommandsExecuted, 2);
+  EXPECT_EQ(a.recordBlueprintShared(NimbrelAppID::tidewatch).profile.sharedBlueprintCount, 1);
+  EXPECT_EQ(b.recordBlueprintShared(NimbrelAppID::tidewatch).profile.sharedBlueprintCount, 2);
+  for (const auto& store : {stores().local, stores().cloud}) {
+    EXPECT_EQ(stored(store).voiceCommandsExecuted, 2);
+    EXPECT_EQ(stored(store).sharedBlueprintCount, 2);
+  }
+  EXPECT_EQ(b.currentProfile(), stored(stores().local));
+}
+
+// A store that cannot take the record is named, with the reason, in the status of the save;
+// the other store is still written and the caller still gets the merged profile.
+TEST_F(PortfolioGraph, SaveReportsWhichStoresItReached) {
+  NimbrelPortfolioGraph graph(std::nullopt, stores(), false);
+  EXPECT_FALSE(graph.lastWriteStatus()) << "nothing saved yet";
+  graph.recordVisit(NimbrelAppID::tidewatch);
+  ASSERT_TRUE(graph.lastWriteStatus());
+  EXPECT_TRUE(graph.lastWriteStatus()->ok());
+  EXPECT_EQ(graph.lastWriteStatus()->describe(), "");
+
+  std::filesystem::remove(stores().cloud.directory() / kKey);
+  std::filesystem::create_directories(stores().cloud.directory() / kKey / "inside");
+  const auto snapshot = graph.recordVoiceCommand(NimbrelAppID::tidewatch);
+  EXPECT_EQ(snapshot.profile.voiceCommandsExecuted, 1);
+  const auto status = graph.lastWriteStatus();
+  ASSERT_TRUE(status);
+  EXPECT_FALSE(status->ok());
+  EXPECT_EQ(status->key, kKey);
+  EXPECT_TRUE(status->local.written);
+  EXPECT_FALSE(status->cloud.written);
+  EXPECT_EQ(status->cloud.directory, stores().cloud.directory());
+  EXPECT_EQ(status->cloud.reason, "cannot replace " + std::string(kKey) + ": Is a directory");
+  EXPECT_EQ(status->describe(), "not saved to the shared store (" + stores().cloud.directory().string() +
+                                    "): cannot replace " + std::string(kKey) + ": Is a directory");
+  EXPECT_EQ(stored(stores().local), snapshot.profile);
+}
+
+// A shared folder that is the local folder under another path (a bind mount) is locked and
+// written once; locking it twice would make the process wait for itself.
+TEST_F(PortfolioGraph, SharedFolderThatIsTheLocalOneByAnotherPathIsWrittenOnce) {
+  const auto local = root_ / "local";
+  const auto other = root_ / "other";
+  std::filesystem::create_directories(local);
+  std::filesystem::create_directories(other);
+  constexpr int kCannotMount = 77;
+  const int status = nimbrel::testing::exitStatusWithin(std::chrono::seconds(30), [&] {
+    // A private mount namespace, so the bind mount is seen by this child only.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(local.c_str(), other.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      std::_Exit(kCannotMount);
+    }
+    NimbrelPortfolioGraph graph(std::nullopt, {FolderKeyValueStore(local), FolderKeyValueStore(other)},
+                                false);
+    graph.recordVoiceCommand(NimbrelAppID::tidewatch);
+    const auto written = graph.lastWriteStatus();
+    return written && written->ok() && written->oneFolder &&
+           graph.recordVoiceCommand(NimbrelAppID::tidewatch).profile.voiceCommandsExecuted == 2;
+  });
+  if (status == kCannotMount) GTEST_SKIP() << "bind mounts need a private mount namespace (root)";
+  EXPECT_EQ(status, 0) << (status == -1 ? "the save waited for its own lock" : "the save failed");
 }
 
 TEST_F(PortfolioGraph, ExternalChangeOfTheSharedStoreIsMergedAndWrittenBack) {
@@ -188,21 +290,21 @@ TEST_F(PortfolioGraph, ProfileRecordedByOneProcessIsReadByAnother) {
   EXPECT_TRUE(std::filesystem::exists(root_ / "config" / "cragline3d" / "defaults"));
 }
 
-TEST_F(PortfolioGraph, TwoProcessesRecordingAtOnceKeepEverything) {
+// Every process counts the same two counters: each increment is taken from what the stores hold
+// under the key locks, so none is lost however the saves interleave.
+TEST_F(PortfolioGraph, FourProcessesRecordingAtOnceKeepEveryIncrement) {
   pointEnvironmentAtStores();
-  constexpr int kEach = 200;
-  pid_t children[2];
-  for (int which = 0; which < 2; ++which) {
+  constexpr int kProcesses = 4;
+  constexpr int kEach = 15;
+  pid_t children[kProcesses];
+  for (int which = 0; which < kProcesses; ++which) {
     children[which] = ::fork();
     ASSERT_GE(children[which], 0);
     if (children[which] == 0) {
       NimbrelPortfolioGraph graph;  // the standard stores, watching the shared one
       for (int i = 0; i < kEach; ++i) {
-        if (which == 0) {
-          graph.recordBlueprintShared(NimbrelAppID::cubewright);
-        } else {
-          graph.recordVoiceCommand(NimbrelAppID::chordgarden);
-        }
+        graph.recordVoiceCommand(NimbrelAppID::chordgarden);
+        graph.recordBlueprintShared(NimbrelAppID::cubewright);
       }
       std::_Exit(0);
     }
@@ -218,8 +320,8 @@ TEST_F(PortfolioGraph, TwoProcessesRecordingAtOnceKeepEverything) {
     EXPECT_EQ(saved.visitedApps,
               (std::set<std::string>{"com.nimbrel.chordgarden", "com.nimbrel.cubewright"}));
     EXPECT_EQ(saved.milestones, (std::set<std::string>{"shared_first_blueprint", "used_handsfree_voice"}));
-    EXPECT_EQ(saved.sharedBlueprintCount, kEach);
-    EXPECT_EQ(saved.voiceCommandsExecuted, kEach);
+    EXPECT_EQ(saved.voiceCommandsExecuted, kProcesses * kEach);
+    EXPECT_EQ(saved.sharedBlueprintCount, kProcesses * kEach);
     EXPECT_EQ(saved.unlockedRewardIDs,
               (std::set<std::string>{"rw_cubewright_prism_rail_skin", "rw_chordgarden_harmonic_buoy",
                                      "rw_universal_blueprint_pioneer"}));

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "child_process.h"
 
 namespace fs = std::filesystem;
 using nimbrel::FolderKeyValueStore;
@@ -106,6 +112,125 @@ TEST(FolderKeyValueStore, UnreadableEntriesCountAsAbsent) {
     big << std::string(FolderKeyValueStore::kMaxValueBytes + 10, 'h');
   }
   EXPECT_EQ(store.read("huge"), std::nullopt);
+  // Only a regular file that cannot be read counts as an unreadable copy; other entries are skipped.
+  EXPECT_TRUE(store.readEntry("huge").unreadable);
+  EXPECT_FALSE(store.readEntry("dir").unreadable);
+  EXPECT_FALSE(store.readEntry("link").unreadable);
+  EXPECT_FALSE(store.readEntry("missing").unreadable);
+}
+
+TEST(FolderKeyValueStore, FifoAtAValuePathIsSkippedWithoutBlocking) {
+  TempDir tmp;
+  const FolderKeyValueStore store(tmp.path());
+  ASSERT_EQ(::mkfifo((tmp.path() / "pipe").c_str(), 0600), 0);
+  // No process ever opens the FIFO for writing: a blocking open would wait for ever.
+  const int status = nimbrel::testing::exitStatusWithin(std::chrono::seconds(20), [&store] {
+    const auto entry = store.readEntry("pipe");
+    return !entry.bytes && !entry.unreadable;
+  });
+  EXPECT_EQ(status, 0) << (status == -1 ? "reading the FIFO blocked" : "the FIFO was read as a value");
+  // A save replaces it with a real value.
+  EXPECT_TRUE(store.write("pipe", "value"));
+  EXPECT_EQ(store.read("pipe"), "value");
+}
+
+TEST(FolderKeyValueStore, FailedWritesSayWhyAndKeepTheOldEntry) {
+  TempDir tmp;
+  const FolderKeyValueStore store(tmp.path() / "kv");
+  ASSERT_TRUE(store.write("k", "old"));
+  fs::create_directories(store.directory() / "dir" / "inside");
+  std::ofstream(tmp.path() / "file") << "x";
+  const FolderKeyValueStore underAFile(tmp.path() / "file" / "kv");
+  const struct {
+    const FolderKeyValueStore* store;
+    std::string key;
+    std::size_t size;
+    std::string reason;
+  } cases[] = {
+      {&store, "dir", 3, "cannot replace dir: "},
+      {&store, "k", FolderKeyValueStore::kMaxValueBytes + 1, "over the limit of 4194304"},
+      {&store, "", 3, "the key has no file name"},
+      {&underAFile, "k", 3, "cannot create the folder: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto outcome = c.store->write(c.key, std::string(c.size, 'v'));
+    EXPECT_FALSE(outcome);
+    EXPECT_NE(outcome.error.find(c.reason), std::string::npos) << outcome.error;
+  }
+  EXPECT_TRUE(fs::is_directory(store.directory() / "dir" / "inside"));
+  EXPECT_EQ(store.read("k"), "old");
+}
+
+// A writer that keeps a key locked (a hung app) makes others give up after the bound, with an
+// error, instead of waiting for ever.
+TEST(FolderKeyValueStore, LockHeldByAnotherProcessEndsTheWaitWithAnError) {
+  TempDir tmp;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const auto lock = FolderKeyValueStore(tmp.path()).lockKey("rec");
+    const char held = lock.held() ? 'y' : 'n';
+    [[maybe_unused]] const auto n = ::write(ready[1], &held, 1);
+    ::sleep(20);
+    std::_Exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+
+  // A wait without end would outlast the holder (20 s) and then fail the checks below.
+  const FolderKeyValueStore store(tmp.path(), std::chrono::milliseconds(300));
+  {
+    const auto lock = store.lockKey("rec");
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock.error(), "another writer held the key's lock for more than 300 ms");
+  }
+  const auto outcome = store.write("rec", "value");
+  EXPECT_FALSE(outcome);
+  EXPECT_EQ(outcome.error, "another writer held the key's lock for more than 300 ms");
+  EXPECT_EQ(store.read("rec"), std::nullopt);
+
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(store.write("rec", "value")) << "the lock is free once its holder is gone";
+}
+
+// An unreadable copy is moved aside under a dated name before it is replaced; only the newest
+// few are kept.
+TEST(FolderKeyValueStore, KeptAsideCopiesAreDatedAndCapped) {
+  TempDir tmp;
+  const FolderKeyValueStore store(tmp.path());
+  const std::string name = "com.nimbrel.rec";
+  std::vector<std::string> moved;
+  for (int round = 1; round <= 5; ++round) {
+    ASSERT_TRUE(store.write(name, "copy " + std::to_string(round)));
+    const auto lock = store.lockKey(name);
+    fs::path aside;
+    ASSERT_TRUE(store.keepAside(lock, &aside));
+    EXPECT_FALSE(fs::exists(tmp.path() / name));
+    EXPECT_EQ(aside.parent_path(), tmp.path());
+    EXPECT_TRUE(std::regex_match(aside.filename().string(),
+                                 std::regex(R"(com\.nimbrel\.rec\.unreadable-\d{8}T\d{6}Z(-\d+)?)")))
+        << aside;
+    moved.push_back(aside.filename().string());
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp.path())) {
+    if (e.path().filename().string().starts_with(name + ".unreadable-")) left.push_back(e.path().filename());
+  }
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> newest(moved.end() - FolderKeyValueStore::kMaxKeptAside, moved.end());
+  std::sort(newest.begin(), newest.end());
+  EXPECT_EQ(left, newest) << "the three newest copies stay";
+  std::ifstream last(tmp.path() / moved.back());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(last), {}), "copy 5");
+
+  EXPECT_FALSE(store.keepAside(FolderKeyValueStore::KeyLock{}));
 }
 
 TEST(FolderKeyValueStore, WriteNeedsThisStoresLock) {
