@@ -225,6 +225,19 @@ Item {
                     height: host.scrollable ? childrenRect.height : scroller.height - 4
                 }
             }
+
+            // A thin bar at the right edge while part of the content lies out of view, so the
+            // medium height does not hide that there is more below.
+            Rectangle {
+                objectName: "sheetScrollIndicator"
+                visible: scroller.interactive
+                x: parent.width - width - 4
+                y: scroller.visibleArea.yPosition * parent.height
+                width: 3
+                height: scroller.visibleArea.heightRatio * parent.height
+                radius: 1.5
+                color: Qt.rgba(1, 1, 1, scroller.moving ? 0.45 : 0.25)
+            }
         }
     }
 

@@ -27,7 +27,7 @@ constexpr std::array<std::pair<std::string_view, char32_t>, 40> kGlyphs = {{
     {"leaf.fill", 0xF32A},                 // leaf
     {"lock.circle", 0xF341},               // lock-outline
     {"lock.fill", 0xF33E},                 // lock
-    {"mic.circle.fill", 0xF370},           // microphone-variant
+    {"mic.circle.fill", 0xF36C},           // microphone, drawn on a filled disc
     {"mic.fill", 0xF36C},                  // microphone
     {"mountain.2.fill", 0xF509},           // terrain
     {"paintpalette.fill", 0xF3D8},         // palette
@@ -47,7 +47,7 @@ constexpr std::array<std::pair<std::string_view, char32_t>, 40> kGlyphs = {{
     {"trophy.fill", 0xF538},           // trophy
     {"video.fill", 0xF567},            // video
     {"water.waves", 0xF58C},           // water
-    {"waveform.circle.fill", 0xF430},  // pulse
+    {"waveform.circle.fill", 0xF430},  // pulse, drawn on a filled disc
     {"wind", 0xF59D},                  // weather-windy
     {"xmark", 0xF156},                 // close
     {"xmark.circle.fill", 0xF156},
