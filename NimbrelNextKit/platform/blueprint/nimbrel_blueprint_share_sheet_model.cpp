@@ -1,6 +1,8 @@
 #include "platform/blueprint/nimbrel_blueprint_share_sheet_model.h"
 
+#include <QLocale>
 #include <QtGlobal>
+#include <algorithm>
 #include <string_view>
 
 #include "core/util/unicode_text.h"
@@ -128,6 +130,40 @@ void NimbrelBlueprintShareSheetModel::setImportText(const QString& text) {
     canLoad_ = can;
     emit canLoadChanged();
   }
+}
+
+QString NimbrelBlueprintShareSheetModel::fieldText() const {
+  if (importText_.size() <= kFieldLimit) return importText_;
+  // Never split a surrogate pair.
+  const qsizetype cut = importText_.at(kFieldLimit).isLowSurrogate() ? kFieldLimit - 1 : kFieldLimit;
+  return importText_.left(cut);
+}
+
+QString NimbrelBlueprintShareSheetModel::fieldNote() const {
+  if (importText_.size() <= kFieldLimit) return {};
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  return QStringLiteral("Showing the first %1 of %2 characters.")
+      .arg(english.toString(fieldText().size()), english.toString(importText_.size()));
+}
+
+int NimbrelBlueprintShareSheetModel::paste(int start, int end, bool fromSelection) {
+  const QString pasted = systemClipboardText(fromSelection);
+  const qsizetype shown = fieldText().size();
+  const qsizetype from = std::clamp<qsizetype>(std::min(start, end), 0, shown);
+  qsizetype to = std::clamp<qsizetype>(std::max(start, end), 0, shown);
+  // The field's end stands for the rest of a text it shows only in part.
+  if (to == shown) to = importText_.size();
+  QString text;
+  text.reserve(importText_.size() - (to - from) + pasted.size());
+  text.append(QStringView(importText_).first(from))
+      .append(pasted)
+      .append(QStringView(importText_).sliced(to));
+  setImportText(text);
+  return static_cast<int>(std::min<qsizetype>(from + pasted.size(), fieldText().size()));
+}
+
+void NimbrelBlueprintShareSheetModel::editField(const QString& shown) {
+  if (shown != fieldText()) setImportText(shown);
 }
 
 void NimbrelBlueprintShareSheetModel::setStatus(const QString& banner, const QString& cause) {

@@ -35,6 +35,14 @@ class NimbrelBlueprintShareSheetModel : public QObject {
   Q_PROPERTY(QString previewURL READ previewURL NOTIFY inputsChanged)
 
   Q_PROPERTY(QString importText READ importText WRITE setImportText NOTIFY importTextChanged)
+  // What the one-line import field shows: the import text, or only its first `fieldLimit`
+  // characters when it is longer. Laying out megabytes in one line would stall the window for
+  // seconds, and a text that long is far beyond any share code; the whole of it is still what
+  // "Load 3D Scene" reads.
+  Q_PROPERTY(QString fieldText READ fieldText NOTIFY importTextChanged)
+  Q_PROPERTY(int fieldLimit READ fieldLimit CONSTANT)
+  // Empty unless the field shows only part of the text: then a line saying how much it shows.
+  Q_PROPERTY(QString fieldNote READ fieldNote NOTIFY importTextChanged)
   // "Load 3D Scene" is enabled: the import text holds something besides white space and line breaks.
   Q_PROPERTY(bool canLoad READ canLoad NOTIFY canLoadChanged)
   // Empty while there is no banner.
@@ -66,9 +74,20 @@ class NimbrelBlueprintShareSheetModel : public QObject {
 
   QString importText() const { return importText_; }
   void setImportText(const QString& text);
+  QString fieldText() const;
+  static constexpr int fieldLimit() { return kFieldLimit; }
+  QString fieldNote() const;
   bool canLoad() const { return canLoad_; }
   QString statusBanner() const { return statusBanner_; }
   QString failureCause() const { return failureCause_; }
+
+  // Ctrl+V (or a middle click, with `fromSelection`) in the import field: the clipboard's text
+  // replaces the characters `start` to `end` of what the field shows (a range reaching the end of
+  // a field that shows only part of the text reaches the end of the text). Returns where the cursor
+  // goes in the field: just after the pasted text, or at the field's end when the field is full.
+  Q_INVOKABLE int paste(int start, int end, bool fromSelection = false);
+  // A typed edit: what the field now shows becomes the whole import text.
+  Q_INVOKABLE void editField(const QString& shown);
 
   // "Load 3D Scene": decodes the import text. A blueprint records one share, is handed on through
   // imported(), sets the banner "Loaded "<title>"!" and asks for the sheet to close. Anything
@@ -95,6 +114,8 @@ class NimbrelBlueprintShareSheetModel : public QObject {
   void setStatus(const QString& banner, const QString& cause);
   void makeInvite();
   void recordShare() const;
+
+  static constexpr int kFieldLimit = 32768;
 
   std::optional<NimbrelAppID> app_;
   std::optional<Nimbrel3DBlueprint> blueprint_;

@@ -14,4 +14,11 @@ bool copyToSystemClipboard(const QString& text) {
   return true;
 }
 
+QString systemClipboardText(bool selection) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || (selection && !clipboard->supportsSelection())) return {};
+  return clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
 }  // namespace nimbrel
