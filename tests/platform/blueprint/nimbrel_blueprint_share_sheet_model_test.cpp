@@ -184,6 +184,45 @@ TEST(ShareSheetModel, FailedImportsShowTheBannerAndTheirCauseAndRecordNothing) {
   EXPECT_EQ(m.failureCause(), "");
 }
 
+TEST(ShareSheetModel, LongTextsAreKeptWholeAndShownInPart) {
+  const int limit = Model::fieldLimit();
+  Model m(NimbrelAppID::tidewatch, storeBlueprint());
+  QClipboard* clipboard = QGuiApplication::clipboard();
+
+  const QString huge(10 << 20, QChar('x'));
+  clipboard->setText(huge);
+  EXPECT_EQ(m.paste(0, 0), limit) << "the cursor stops at the field's end";
+  EXPECT_EQ(m.importText().size(), huge.size());
+  EXPECT_EQ(m.fieldText(), huge.left(limit));
+  EXPECT_EQ(m.fieldNote(), "Showing the first 32,768 of 10,485,760 characters.");
+
+  // The field's own text coming back unchanged keeps the whole; a typed edit replaces it.
+  m.editField(m.fieldText());
+  EXPECT_EQ(m.importText().size(), huge.size());
+  clipboard->setText("AB");
+  EXPECT_EQ(m.paste(10, 20), 12);
+  EXPECT_EQ(m.importText().size(), huge.size() - 8) << "a paste inside the shown part keeps the rest";
+  EXPECT_EQ(m.importText().mid(8, 6), "xxABxx");
+  const QString shortened = m.fieldText().left(100);
+  m.editField(shortened);
+  EXPECT_EQ(m.importText(), shortened);
+  EXPECT_EQ(m.fieldNote(), "");
+
+  // A selection reaching the end of a field that shows part of the text replaces all of it.
+  clipboard->setText(huge);
+  m.paste(0, 100);
+  clipboard->setText("NM3D-");
+  EXPECT_EQ(m.paste(0, limit), 5);
+  EXPECT_EQ(m.importText(), "NM3D-");
+
+  // The shown part never ends inside a surrogate pair.
+  QString astral(limit - 1, QChar('y'));
+  astral += QString::fromUtf8("\U0001F9D7") + "tail";
+  m.setImportText(astral);
+  EXPECT_EQ(m.fieldText().size(), limit - 1);
+  EXPECT_FALSE(m.fieldText().back().isHighSurrogate());
+}
+
 TEST(ShareSheetModel, ShareCodeCopiesAndRecordsPerPressInviteRecordsNone) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (QGuiApplication::platformName() == "xcb") {
