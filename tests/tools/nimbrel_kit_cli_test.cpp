@@ -123,6 +123,26 @@ TEST_F(NimbrelKitCli, ShareCodeRoundTripsThroughEncodeAndDecode) {
   EXPECT_EQ(decoded.out, kStoreBlueprint + "\n");
 }
 
+TEST_F(NimbrelKitCli, BlueprintDecodeNamesWhyACodeFails) {
+  const Result encoded = run("blueprint encode", kStoreBlueprint);
+  const auto start = encoded.out.find("\"shareCode\":\"") + 13;
+  const std::string code = encoded.out.substr(start, encoded.out.find('"', start) - start);
+  std::string wrongDigit = code;
+  wrongDigit[7] = wrongDigit[7] == '0' ? '1' : '0';
+  const std::pair<std::string, std::string> cases[] = {
+      {"hello", "not a share code"},
+      {code.substr(0, code.size() - 3), "truncated or damaged"},
+      {wrongDigit, "fingerprint does not match"},
+  };
+  for (const auto& [text, cause] : cases) {
+    SCOPED_TRACE(text);
+    const Result r = run("blueprint decode", text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("STDERR:invalid or incomplete share code: "), 0u) << r.out;
+    EXPECT_NE(r.out.find(cause), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(NimbrelKitCli, LzfseRoundTripsBinaryData) {
   std::string data;
   for (int i = 0; i < 20000; ++i) data += static_cast<char>((i * 7919) % 251);

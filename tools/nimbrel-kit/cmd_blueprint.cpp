@@ -48,10 +48,15 @@ int decode(CommandContext& ctx, const std::vector<std::string>& words) {
     ctx.err << kUsage;
     return 1;
   }
-  const auto blueprint = NimbrelUGCShareCodec::decode(text);
-  const auto json = blueprint ? writeBlueprintJson(*blueprint) : std::nullopt;
+  const auto decoded = NimbrelUGCShareCodec::decodeWithCause(text);
+  if (!decoded.blueprint) {
+    ctx.err << "invalid or incomplete share code: "
+            << NimbrelUGCShareCodec::failureDescription(decoded.failure) << '\n';
+    return 1;
+  }
+  const auto json = writeBlueprintJson(*decoded.blueprint);
   if (!json) {
-    ctx.err << "invalid or incomplete share code\n";
+    ctx.err << "invalid or incomplete share code: its blueprint cannot be written back as JSON\n";
     return 1;
   }
   ctx.out << *json << '\n';
