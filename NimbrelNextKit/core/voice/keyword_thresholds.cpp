@@ -15,17 +15,17 @@ namespace {
 // tried on a grid of log10 values; silence and noise never trigger a phrase one grid step above
 // its threshold, and within that each threshold hears the most commands right where a command
 // heard as another action, or a phrase heard in unrelated speech, costs three right ones. The
-// grid then ran from -20 to -80; "lock belay" was tried above it on its own (+20 to -10): at +5 it
-// hears 14 of its 15 recordings and none of the 80 sentences, at 0 it fires in 3 sentences.
-// With this table 40 of the 240 recordings are heard right, none as another action, and no
-// sentence, silence or noise sets off a phrase: "lock belay" 14 of 15, "haul supply pack" 14,
-// "test storm gust" 8, "drop piton anchor" 4. en-us+klatt2 at 175 and 210 wpm is heard in all
-// four; the slow formant voices are the hardest for the acoustic model. A value of 10 keeps a
-// phrase out of reach: every single keyword fired in unrelated speech or noise more often than
-// it added a command heard right.
+// grid then ran from -20 to -80, and left every single keyword out (each fired in unrelated
+// speech or noise more often than it added a command heard right; 10 keeps a phrase out of the
+// search). The quick commands were then checked through the listener itself, which reports only
+// the first phrase of a command: "lock belay" at 0 and "drop piton anchor" at -40 are heard, with
+// "haul supply pack" and "test storm gust" at -50, in all four commands of en-us+klatt2 at 175 and
+// 210 wpm and en-us at 210 wpm, while the 80 sentences set off 9 detections and 60 s of silence
+// or white noise none. Slow formant voices (en, en+m3, en+f2 at 140 wpm) are the hardest for the
+// acoustic model and are often missed.
 constexpr std::array<std::pair<std::string_view, double>, 16> kTuned{{
-    {"lock belay", 5.0},
-    {"drop piton anchor", -20.0},
+    {"lock belay", 0.0},
+    {"drop piton anchor", -40.0},
     {"haul supply pack", -50.0},
     {"test storm gust", -50.0},
     {"belay", 10.0},

@@ -182,6 +182,9 @@ std::unique_ptr<KeywordSpotter> KeywordSpotter::create(const Setup& setup, std::
     }
     const double thresholdLog10 =
         setup.uniformThresholdLog10 ? *setup.uniformThresholdLog10 : keywordThresholdLog10(phrase, phones);
+    // A phrase tuned out of reach is not searched at all: the decoder does not treat a ratio
+    // above one as unreachable.
+    if (thresholdLog10 >= kKeywordNeverLog10) continue;
     char threshold[32];
     std::snprintf(threshold, sizeof threshold, "%.6e", std::pow(10.0, thresholdLog10));
     for (const auto& choice : variants) {
