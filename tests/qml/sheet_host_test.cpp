@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtPlugin>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,9 @@ class SheetHost : public ::testing::Test {
   bool isOpen() const { return host_->property("isOpen").toBool(); }
   void present() {
     QMetaObject::invokeMethod(host_, "present");
-    QTest::qWait(400);  // the rise animation
+    // The rise animation, however long a loaded machine takes for it.
+    QTest::qWaitFor([this] { return std::abs(panel()->y() + panel()->height() - 680) < 1e-6; }, 5000);
+    QTest::qWait(30);
   }
   int gameKeys() const { return root_->property("gameKeys").toInt(); }
   QPoint centreOf(const char* name) const {
@@ -144,6 +147,18 @@ TEST_F(SheetHost, DragsBetweenMediumAndLarge) {
   dragHandle(40);
   EXPECT_EQ(host_->property("detent").toString(), "medium") << "a short drag springs back";
   EXPECT_TRUE(isOpen());
+}
+
+TEST_F(SheetHost, DoneMovesToTheLeadingEdgeAndStillCloses) {
+  EXPECT_GT(centreOf("sheetDoneButton").x(), 480) << "trailing by default";
+  host_->setProperty("doneAtLeadingEdge", true);
+  present();
+  const QPoint done = centreOf("sheetDoneButton");
+  EXPECT_LT(done.x(), 480 - 360 + 80) << "at the panel's left edge";
+  QTest::mouseClick(window_, Qt::LeftButton, {}, done);
+  QTest::qWait(400);
+  EXPECT_FALSE(isOpen());
+  EXPECT_EQ(root_->property("doneCount").toInt(), 1);
 }
 
 TEST_F(SheetHost, LargeOnlySheetOpensLarge) {
