@@ -13,6 +13,8 @@ QtObject {
     readonly property color hairline: Qt.rgba(1, 1, 1, 0.18)
     readonly property color glassTint: Qt.rgba(0.07, 0.09, 0.13, 0.42)
     readonly property color sheetBackground: "#1B1E25"
+    // The rounded group behind a sheet section's rows.
+    readonly property color groupBackground: "#252932"
     readonly property real hairlineWidth: 0.8
     // Text sizes in pixels for the named styles.
     readonly property real title3: 20
