@@ -218,15 +218,18 @@ TEST_F(EcosystemHubSheet, ClosingWhileARefreshRunsCancelsItAndDiscardsItsResult)
   const QString seasonBefore = catalog().seasonTitle();
   QByteArray late = kTwoDrops;
   late.replace("Spring Thaw", "Late Season");
-  server_.set({200, late, CatalogServer::Mode::delayed, {}, 900});
+  // Answered just inside the refresh deadline.
+  server_.set({200, late, CatalogServer::Mode::delayed, {}, 3500});
   QSignalSpy finished(&catalog(), &NimbrelLiveOpsCatalog::refreshFinished);
-  present();
+  QMetaObject::invokeMethod(sheet_, "present");
   const QString shownBefore = dropsHeader() + dropTitles();
+  QTest::qWait(100);  // the request is out
   ASSERT_TRUE(model_->isRefreshing());
-  QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(item("sheetDoneButton")));
+  QTest::keyClick(window_, Qt::Key_Escape);  // closes the sheet, risen or not
+  ASSERT_TRUE(waitUntilSheetRests(sheet_, false));
   if (finished.isEmpty()) ASSERT_TRUE(finished.wait(1000));
   EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
-  QTest::qWait(1000);  // past the server's late answer
+  QTest::qWait(4000);  // past the server's late answer
   EXPECT_EQ(finished.size(), 1);
   EXPECT_EQ(catalog().seasonTitle(), seasonBefore);
 

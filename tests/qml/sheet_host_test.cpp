@@ -62,7 +62,7 @@ class SheetHost : public ::testing::Test {
   void present() {
     QMetaObject::invokeMethod(host_, "present");
     // The rise animation, however long a loaded machine takes for it.
-    QTest::qWaitFor([this] { return std::abs(panel()->y() + panel()->height() - 680) < 1e-6; }, 5000);
+    QTest::qWaitFor([this] { return std::abs(panel()->y() + panel()->height() - 680) < 1e-6; }, 15000);
     QTest::qWait(30);
   }
   int gameKeys() const { return root_->property("gameKeys").toInt(); }

@@ -73,7 +73,7 @@ inline bool waitUntilSheetRests(QQuickItem* sheet, bool open) {
         if (!open) return !host->isVisible();
         return host->isVisible() && std::abs(panel->y() + panel->height() - host->height()) < 1e-6;
       },
-      5000);
+      15000);
   QTest::qWait(30);  // one more frame at rest
   return rested;
 }

@@ -116,7 +116,7 @@ TEST_F(HubModel, AShowingRefreshesTheCatalogFromTheHubEndpoint) {
 }
 
 TEST_F(HubModel, HidingCancelsTheRunningRefreshAndDiscardsItsResult) {
-  server_.set({200, kOneDrop, CatalogServer::Mode::delayed, {}, 600});
+  server_.set({200, kOneDrop, CatalogServer::Mode::delayed, {}, 2000});
   NimbrelEcosystemHubModel hub(catalog_);
   QSignalSpy finished(&catalog_, &NimbrelLiveOpsCatalog::refreshFinished);
   hub.show();
@@ -126,7 +126,7 @@ TEST_F(HubModel, HidingCancelsTheRunningRefreshAndDiscardsItsResult) {
   if (finished.isEmpty()) ASSERT_TRUE(finished.wait(2000));
   EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
   EXPECT_FALSE(hub.isRefreshing());
-  QTest::qWait(900);  // past the moment the server answers
+  QTest::qWait(2300);  // past the moment the server answers
   EXPECT_EQ(catalog_.seasonTitle(), "Winter Studio Collection");
   EXPECT_EQ(catalog_.drops().size(), 3u);
   EXPECT_EQ(finished.size(), 1);

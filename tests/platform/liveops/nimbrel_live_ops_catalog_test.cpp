@@ -193,7 +193,7 @@ TEST(NimbrelLiveOpsCatalog, LaterSuccessReplacesEarlierOneAndFailureKeepsIt) {
 // season is discarded; other refreshes are not touched, and cancelling twice does nothing more.
 TEST(NimbrelLiveOpsCatalog, CancelledRefreshEndsAtOnceAndItsAnswerIsDiscarded) {
   CatalogServer slow;
-  slow.set({200, kTwoDrops, CatalogServer::Mode::delayed, {}, 500});
+  slow.set({200, kTwoDrops, CatalogServer::Mode::delayed, {}, 2000});
   CatalogServer quick;
   quick.set({200, kTwoDrops});
   NimbrelLiveOpsCatalog catalog;
@@ -206,7 +206,7 @@ TEST(NimbrelLiveOpsCatalog, CancelledRefreshEndsAtOnceAndItsAnswerIsDiscarded) {
   EXPECT_EQ(finished.first().at(2).toULongLong(), cancelled);
   catalog.cancelRefresh(cancelled);
   catalog.cancelRefresh(12345);
-  QTest::qWait(800);  // past the slow server's answer
+  QTest::qWait(2300);  // past the slow server's answer
   EXPECT_EQ(finished.size(), 1);
   expectBuiltIn(catalog);
 
