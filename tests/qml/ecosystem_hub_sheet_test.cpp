@@ -207,11 +207,20 @@ TEST_F(EcosystemHubSheet, ServedDropsAppearAndFailedRefreshesChangeNothingOnScre
     dismiss();
   }
 
-  server_.set({200, kTwoDrops});
+  // Served texts are shown as they stand: markup in them is not interpreted (nor an image in it
+  // fetched).
+  const QByteArray image = "<img src='" + server_.baseUrl().toUtf8() + "/pixel.png'>";
+  QByteArray served = kTwoDrops;
+  served.replace("Second served drop", "Second " + image + " drop");
+  server_.set({200, served});
+  const int requestsBefore = server_.requests();
   EXPECT_EQ(presentAndAwaitRefresh(), Outcome::applied);
   EXPECT_EQ(dropsHeader(), "Seasonal LiveOps Drops · Spring Thaw");
-  EXPECT_EQ(dropTitles(), "Alpha Finish [FRESH] First served drop | Beta Lights [HOT] Second served drop");
+  EXPECT_EQ(dropTitles(),
+            "Alpha Finish [FRESH] First served drop | Beta Lights [HOT] Second " + image + " drop");
   EXPECT_FALSE(window_->grabWindow() == reference);
+  QTest::qWait(200);
+  EXPECT_EQ(server_.requests(), requestsBefore + 1) << "only the catalog itself was asked for";
 }
 
 TEST_F(EcosystemHubSheet, ClosingWhileARefreshRunsCancelsItAndDiscardsItsResult) {
