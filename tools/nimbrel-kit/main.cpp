@@ -20,9 +20,7 @@ CommandRegistration::CommandRegistration(std::string_view group, std::string_vie
   registry().push_back({group, usage, run});
 }
 
-const std::vector<CommandInfo>& registeredCommands() {
-  return registry();
-}
+const std::vector<CommandInfo>& registeredCommands() { return registry(); }
 
 }  // namespace nimbrel::cli
 
