@@ -157,6 +157,18 @@ TEST_F(SheetHost, DragsBetweenMediumAndLarge) {
   EXPECT_TRUE(isOpen());
 }
 
+TEST_F(SheetHost, DoneMovesToTheLeadingEdgeAndStillCloses) {
+  EXPECT_GT(centreOf("sheetDoneButton").x(), 480) << "trailing by default";
+  host_->setProperty("doneAtLeadingEdge", true);
+  present();
+  const QPoint done = centreOf("sheetDoneButton");
+  EXPECT_LT(done.x(), 480 - 360 + 80) << "at the panel's left edge";
+  QTest::mouseClick(window_, Qt::LeftButton, {}, done);
+  QTest::qWait(400);
+  EXPECT_FALSE(isOpen());
+  EXPECT_EQ(root_->property("doneCount").toInt(), 1);
+}
+
 TEST_F(SheetHost, LargeOnlySheetOpensLarge) {
   host_->setProperty("detents", QStringList{"large"});
   present();

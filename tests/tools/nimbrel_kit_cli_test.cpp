@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +42,16 @@ class NimbrelKitCli : public ::testing::Test {
 
   // Runs `nimbrel-kit ARGS` with `input` on stdin and private settings folders; stderr is
   // appended to the captured output after a "STDERR:" marker.
-  Result run(const std::string& args, const std::string& input = "") {
+  // `env` holds extra VAR=value words that override the private settings.
+  Result run(const std::string& args, const std::string& input = "", const std::string& env = "") {
     const fs::path in = home_ / "stdin";
     const fs::path err = home_ / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command = "env XDG_CONFIG_HOME='" + (home_ / "config").string() + "' XDG_DATA_HOME='" +
                                 (home_ / "data").string() + "' NIMBREL_CLOUD_DIR='" +
-                                (home_ / "cloud").string() +
-                                "' NIMBREL_HUB_URL= NIMBREL_RELAY_URL= '" NIMBREL_KIT_BINARY "' " + args +
-                                " <'" + in.string() + "' 2>'" + err.string() + "'";
+                                (home_ / "cloud").string() + "' NIMBREL_HUB_URL= NIMBREL_RELAY_URL= " + env +
+                                " '" NIMBREL_KIT_BINARY "' " + args + " <'" + in.string() + "' 2>'" +
+                                err.string() + "'";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -285,6 +287,62 @@ TEST_F(NimbrelKitCli, LiveOpsRefreshPrintsTheServedCatalogOrFailsClearly) {
     } else {
       EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     }
+  }
+}
+
+// ---- hub ---------------------------------------------------------------------------------------
+
+TEST_F(NimbrelKitCli, HubPrintsTheDayTheSeasonAfterARefreshAndThePortals) {
+  LiveOpsHttpServer good(LiveOpsHttpServer::Body::catalog);
+  const std::string hub = good.url().substr(0, good.url().find("/api/"));
+  const Result served = run("hub --date 2025-01-31T23:59:59Z", "", "NIMBREL_HUB_URL=" + hub);
+  ASSERT_EQ(served.status, 0) << served.out;
+  const auto doc = nlohmann::json::parse(served.out);
+  EXPECT_EQ(doc["app"], "com.nimbrel.tidewatch");
+  EXPECT_EQ(doc["seedID"], "2025-01-31");
+  ASSERT_EQ(doc["contracts"].size(), 3u);
+  EXPECT_EQ(doc["contracts"][0]["title"], "Verify zero layout conflicts & clearances");
+  EXPECT_EQ(doc["contracts"][2]["id"], "2025-01-31_2");
+  EXPECT_EQ(doc["contracts"][1]["completed"], false);
+  EXPECT_EQ(doc["seasonTitle"], "Thaw");
+  ASSERT_EQ(doc["drops"].size(), 1u);
+  EXPECT_EQ(doc["drops"][0]["id"], "d1");
+  ASSERT_EQ(doc["portals"].size(), 9u);
+  EXPECT_EQ(doc["portals"][7]["title"], "Cragline 3D");
+  EXPECT_EQ(doc["portals"][7]["urlScheme"], "cragline3d://open");
+  EXPECT_EQ(doc["portals"][7]["webPreviewURL"], hub + "/app/cragline3d");
+
+  // The next UTC day draws another set.
+  const auto nextDay = nlohmann::json::parse(run("hub --date 2025-02-01", "", "NIMBREL_HUB_URL=" + hub).out);
+  EXPECT_EQ(nextDay["seedID"], "2025-02-01");
+  EXPECT_NE(nextDay["contracts"][0]["title"], doc["contracts"][0]["title"]);
+}
+
+TEST_F(NimbrelKitCli, HubKeepsTheBuiltInSeasonWhenTheRefreshFails) {
+  std::string unreachable;
+  {
+    LiveOpsHttpServer closed(LiveOpsHttpServer::Body::catalog);
+    unreachable = closed.url().substr(0, closed.url().find("/api/"));
+  }
+  const Result r = run("hub --date 2025-01-31", "", "NIMBREL_HUB_URL=" + unreachable);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto marker = r.out.find("STDERR:");
+  ASSERT_NE(marker, std::string::npos);
+  EXPECT_NE(
+      r.out.find("nimbrel-kit hub: refresh from " + unreachable +
+                 "/api/liveops-catalog.json failed: Connection refused; the hub shows its built-in season"),
+      std::string::npos)
+      << r.out;
+  const auto doc = nlohmann::json::parse(r.out.substr(0, marker));
+  EXPECT_EQ(doc["seasonTitle"], "Winter Studio Collection");
+  ASSERT_EQ(doc["drops"].size(), 3u);
+  EXPECT_EQ(doc["drops"][0]["id"], "drop_nordic_oak");
+
+  for (const char* args : {"hub --date 2025-13-40", "hub today", "hub --date"}) {
+    SCOPED_TRACE(args);
+    const Result bad = run(args, "", "NIMBREL_HUB_URL=" + unreachable);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.rfind("STDERR:", 0), 0u) << "nothing on stdout: " << bad.out;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "core/liveops/nimbrel_daily_contract_engine.h"
 #include "core/util/iso8601.h"
 #include "kit_json_io.h"
+#include "live_ops_refresh.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -29,15 +30,7 @@ int run(CommandContext& ctx) {
             << rawValue(NimbrelAppID::tidewatch) << '\n';
     return 1;
   }
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& c : NimbrelDailyContractEngine::contractsForToday(*appID, *date)) {
-    list.push_back({{"id", c.id},
-                    {"title", c.title},
-                    {"rewardPoints", c.rewardPoints},
-                    {"seedID", c.seedID},
-                    {"completed", c.completed}});
-  }
-  printJson(ctx.out, list);
+  printJson(ctx.out, contractsJson(NimbrelDailyContractEngine::contractsForToday(*appID, *date)));
   return 0;
 }
 

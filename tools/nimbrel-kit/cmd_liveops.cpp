@@ -1,12 +1,8 @@
 // nimbrel-kit liveops: one refresh of the live-ops catalog, printed as the hub would show it.
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <optional>
-
 #include "cli_args.h"
 #include "command_registry.h"
 #include "kit_json_io.h"
-#include "platform/liveops/nimbrel_live_ops_catalog.h"
+#include "live_ops_refresh.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -17,47 +13,17 @@ constexpr const char* kUsage =
     "  http://127.0.0.1:8080/api/liveops-catalog.json. Without --endpoint the refresh asks the hub\n"
     "  (NIMBREL_HUB_URL, or the built-in hub) for /api/liveops-catalog.json.\n";
 
-nlohmann::json catalogJson(const NimbrelLiveOpsCatalog& catalog) {
-  nlohmann::json drops = nlohmann::json::array();
-  for (const auto& d : catalog.drops()) {
-    drops.push_back({{"id", d.id},
-                     {"title", d.title},
-                     {"subtitle", d.subtitle},
-                     {"badge", d.badge},
-                     {"presetKey", d.presetKey},
-                     {"priceLabel", d.priceLabel}});
-  }
-  return {{"seasonTitle", catalog.seasonTitle().toStdString()}, {"drops", std::move(drops)}};
-}
-
 int refresh(CommandContext& ctx, const QUrl& endpoint) {
-  // The network layer needs an event loop; a command-line process has no GUI, so a core
-  // application is enough.
-  static int argc = 1;
-  static char name[] = "nimbrel-kit";
-  static char* argv[] = {name, nullptr};
-  std::optional<QCoreApplication> app;
-  if (!QCoreApplication::instance()) app.emplace(argc, argv);
-
+  CoreApplicationScope application;
   NimbrelLiveOpsCatalog catalog;
-  QEventLoop loop;
-  std::optional<NimbrelLiveOpsCatalog::RefreshOutcome> outcome;
-  QString detail;
-  QObject::connect(&catalog, &NimbrelLiveOpsCatalog::refreshFinished, &loop,
-                   [&](NimbrelLiveOpsCatalog::RefreshOutcome o, const QString& d) {
-                     outcome = o;
-                     detail = d;
-                     loop.quit();
-                   });
-  catalog.refreshFromCloudflare(endpoint);
-  if (!outcome) loop.exec();
-
+  const auto [outcome, detail] = refreshCatalogAndWait(catalog, endpoint);
   if (outcome != NimbrelLiveOpsCatalog::RefreshOutcome::applied) {
     ctx.err << "nimbrel-kit liveops: refresh from " << endpoint.toDisplayString().toStdString()
             << " failed: " << detail.toStdString() << "; the catalog keeps its built-in season\n";
     return 1;
   }
-  printJson(ctx.out, catalogJson(catalog));
+  printJson(ctx.out,
+            {{"seasonTitle", catalog.seasonTitle().toStdString()}, {"drops", dropsJson(catalog.drops())}});
   return 0;
 }
 
