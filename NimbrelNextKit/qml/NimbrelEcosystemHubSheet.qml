@@ -51,7 +51,9 @@ Item {
             topPadding: 6
             spacing: 22
 
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 objectName: "contractsSection"
                 header: hub.contractsHeader
 
@@ -116,7 +118,9 @@ Item {
                 }
             }
 
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 objectName: "dropsSection"
                 header: hub.dropsHeader
 
@@ -187,7 +191,9 @@ Item {
                 }
             }
 
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 objectName: "portalsSection"
                 header: "Walk-In Ecosystem Portals"
 

@@ -48,7 +48,9 @@ Item {
             spacing: 22
 
             // Header: the pass and the unlocked count.
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 NimbrelListRow {
                     firstInSection: true
                     verticalPadding: 4 + 10
@@ -90,7 +92,9 @@ Item {
                 }
             }
 
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 objectName: "rewardsSection"
                 header: "Unlocked & Available Studio Finishes"
 
@@ -176,7 +180,9 @@ Item {
                 }
             }
 
-            NimbrelListSection {
+            SheetSection {
+                inset: 0
+                rowSpacing: 0
                 objectName: "discoverySection"
                 header: "Explore Sister 3D Studios"
 

@@ -1,12 +1,15 @@
 import QtQuick
 import NimbrelNextKit
 
-// One section of a sheet's form: an optional header line above a rounded group holding the
-// section's rows, stacked top to bottom with `rowSpacing` between them.
+// One section of a sheet: an optional header line above a rounded group holding the section's
+// rows, stacked top to bottom. A form section pads its rows (`inset`) and spaces them
+// (`rowSpacing`); a list section sets both to 0 and lets each `NimbrelListRow` pad itself and
+// draw its own separator.
 Column {
     id: section
 
     property string header: ""
+    property real inset: 12
     property real rowSpacing: 10
     default property alias rows: group.data
 
@@ -14,29 +17,32 @@ Column {
     spacing: 6
 
     Text {
-        visible: section.header !== ""
+        objectName: "sectionHeader"
+        visible: section.header.length > 0
         x: 4
-        width: parent.width - 8
+        width: section.width - 8
         text: section.header
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
         color: NimbrelTheme.secondaryText
         font.family: NimbrelTheme.fontFamily
         font.pixelSize: NimbrelTheme.footnote
         font.weight: Font.DemiBold
-        wrapMode: Text.Wrap
         Accessible.role: Accessible.Heading
     }
 
     Rectangle {
-        width: parent.width
-        height: group.implicitHeight + 24
+        width: section.width
+        height: group.implicitHeight + 2 * section.inset
         radius: 10
         color: NimbrelTheme.sectionBackground
+        clip: true
 
         Column {
             id: group
-            x: 12
-            y: 12
-            width: parent.width - 24
+            x: section.inset
+            y: section.inset
+            width: parent.width - 2 * section.inset
             spacing: section.rowSpacing
         }
     }
