@@ -124,17 +124,32 @@ void CraglineStore::triggerAlpineGustAndRockfall() {
                                     : QStringLiteral("Summit Wind Stabilized (22 kt)"));
 }
 
-void CraglineStore::handleVoice(const nimbrel::VoiceCommandResolution& resolution) {
-  const std::string& id = resolution.actionID;
-  if (id == "lock_belay") {
-    toggleBelayLock();
-  } else if (id == "place_piton") {
-    placePiton();
-  } else if (id == "haul_pack") {
-    haulExpeditionPack();
-  } else if (id == "trigger_gust") {
-    triggerAlpineGustAndRockfall();
+void CraglineStore::perform(ExpeditionAction action) {
+  switch (action) {
+    case ExpeditionAction::toggleBelayLock:
+      toggleBelayLock();
+      return;
+    case ExpeditionAction::placePiton:
+      placePiton();
+      return;
+    case ExpeditionAction::haulExpeditionPack:
+      haulExpeditionPack();
+      return;
+    case ExpeditionAction::triggerAlpineGustAndRockfall:
+      triggerAlpineGustAndRockfall();
+      return;
   }
+}
+
+bool CraglineStore::perform(const QString& actionID) {
+  const QByteArray utf8 = actionID.toUtf8();
+  const auto action = expeditionActionFromID(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+  if (action) perform(*action);
+  return action.has_value();
+}
+
+void CraglineStore::handleVoice(const nimbrel::VoiceCommandResolution& resolution) {
+  if (const auto action = expeditionActionFromID(resolution.actionID)) perform(*action);
 }
 
 nimbrel::Nimbrel3DBlueprint CraglineStore::makeBlueprint() {

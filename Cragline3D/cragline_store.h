@@ -14,6 +14,7 @@
 #include "core/physics/coop_shared_cargo_body.h"
 #include "core/physics/verlet_cable_solver.h"
 #include "core/voice/voice_command_resolution.h"
+#include "expedition_action.h"
 #include "platform/storage/store_write_status.h"
 
 namespace nimbrel {
@@ -65,10 +66,16 @@ class CraglineStore : public QObject {
   // One frame; dt is clamped to [0.004, 0.033] s.
   void step(float dt);
 
-  Q_INVOKABLE void toggleBelayLock();
-  Q_INVOKABLE void placePiton();
-  Q_INVOKABLE void haulExpeditionPack();
-  Q_INVOKABLE void triggerAlpineGustAndRockfall();
+  // The four player actions: each changes the state, plays its sound, then sets the banner.
+  void toggleBelayLock();
+  void placePiton();
+  void haulExpeditionPack();
+  void triggerAlpineGustAndRockfall();
+  // The way keys, voice, the HUD and the command line reach the four actions above.
+  void perform(ExpeditionAction action);
+  // The HUD's form: runs the action with this id ("place_piton", as in kExpeditionActionNames);
+  // any other id does nothing and gives false.
+  Q_INVOKABLE bool perform(const QString& actionID);
 
   // The wind slider: changes the wind only (no sound, no banner).
   void setWindKnots(double knots);
