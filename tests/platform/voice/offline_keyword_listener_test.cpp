@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -220,8 +221,8 @@ std::vector<std::int16_t> haulSupplyPackSaidOnce() {
 TEST_F(OfflineKeywordListenerTest, OutputMonitorsAndNullSourcesAreNoMicrophone) {
   if (machineHasSoundCards())
     GTEST_SKIP() << "this machine has sound cards; their microphones would be found";
-  {
-    SCOPED_TRACE("no sound server at all");
+  const auto findsNoMicrophone = [&](const char* setting) {
+    SCOPED_TRACE(setting);
     QString reason;
     ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
     const Heard heard = listenTo(listener, 20000);
@@ -230,38 +231,47 @@ TEST_F(OfflineKeywordListenerTest, OutputMonitorsAndNullSourcesAreNoMicrophone) 
     EXPECT_EQ(heard.cause, EndCause::NoMicrophone);
     EXPECT_TRUE(heard.reason.startsWith("no microphone")) << heard.reason.toStdString();
     EXPECT_FALSE(listener.isRunning());
-  }
+  };
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/nimbrel-listener-test", 1);  // nothing answers there
+  findsNoMicrophone("no sound server at all");
   PrivatePulseAudio pulse;  // an output's monitor and a null source, nothing else
   ASSERT_TRUE(pulse.running()) << pulse.error();
-  {
-    SCOPED_TRACE("a sound server without a microphone");
-    QString reason;
-    ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
-    const Heard heard = listenTo(listener, 20000);
-    ASSERT_TRUE(heard.ended);
-    EXPECT_FALSE(heard.opened);
-    EXPECT_EQ(heard.cause, EndCause::NoMicrophone);
-    EXPECT_FALSE(listener.isRunning());
-  }
+  findsNoMicrophone("a sound server without a microphone");
 }
 
-TEST_F(OfflineKeywordListenerTest, MicrophoneHearsACommand) {
-  if (machineHasSoundCards())
-    GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
-  PrivatePulseAudio pulse;
-  ASSERT_TRUE(pulse.running()) << pulse.error();
+// Listening to a pipe-source microphone of a private sound server, opened before the test starts.
+class PipeMicrophoneTest : public OfflineKeywordListenerTest {
+ protected:
+  void SetUp() override {
+    OfflineKeywordListenerTest::SetUp();
+    if (machineHasSoundCards())
+      GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
+    pulse = std::make_unique<PrivatePulseAudio>();
+    ASSERT_TRUE(pulse->running()) << pulse->error();
+    std::error_code ec;
+    fs::remove(fifo, ec);  // one left by an earlier test's server
+    module = pulse->addPipeSource(fifo);
+    ASSERT_GE(module, 0) << pulse->error();
+    QString reason;
+    ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
+    EXPECT_TRUE(listener.isRunning());
+    const Heard heard = listenTo(listener, 20000, [](const Heard& h) { return h.opened; });
+    ASSERT_TRUE(heard.opened) << heard.reason.toStdString();
+    EXPECT_FALSE(heard.ended);
+  }
+  void TearDown() override {
+    listener.stop();  // before its sound server goes
+    pulse.reset();
+  }
+
   const fs::path fifo = scratch() / "microphone.fifo";
-  ASSERT_GE(pulse.addPipeSource(fifo), 0) << pulse.error();
+  int module = -1;
+  std::unique_ptr<PrivatePulseAudio> pulse;
+};
 
-  QString reason;
-  ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
-  EXPECT_TRUE(listener.isRunning());
-  Heard heard = listenTo(listener, 20000, [](const Heard& h) { return h.opened; });
-  ASSERT_TRUE(heard.opened) << heard.reason.toStdString();
-  EXPECT_FALSE(heard.ended);
-
+TEST_F(PipeMicrophoneTest, HearsACommand) {
   PipeTalker talker(fifo, haulSupplyPackSaidOnce());
-  heard = listenTo(listener, 20000, [](const Heard& h) { return !h.phrases.empty(); });
+  const Heard heard = listenTo(listener, 20000, [](const Heard& h) { return !h.phrases.empty(); });
   EXPECT_TRUE(talker.finish());
   ASSERT_EQ(heard.phrases.size(), 1u) << heard.reason.toStdString();
   EXPECT_EQ(actionOf(heard.phrases[0].first), "haul_pack") << heard.phrases[0].first;
@@ -271,26 +281,14 @@ TEST_F(OfflineKeywordListenerTest, MicrophoneHearsACommand) {
   EXPECT_FALSE(listener.isRunning());
 }
 
-TEST_F(OfflineKeywordListenerTest, AnUnpluggedMicrophoneEndsListeningWithItsReason) {
-  if (machineHasSoundCards())
-    GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
-  PrivatePulseAudio pulse;
-  ASSERT_TRUE(pulse.running()) << pulse.error();
-  const fs::path fifo = scratch() / "unplugged.fifo";
-  const int module = pulse.addPipeSource(fifo);
-  ASSERT_GE(module, 0) << pulse.error();
-
-  QString reason;
-  ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
-  Heard heard = listenTo(listener, 20000, [](const Heard& h) { return h.opened; });
-  ASSERT_TRUE(heard.opened) << heard.reason.toStdString();
+TEST_F(PipeMicrophoneTest, AnUnpluggedMicrophoneEndsListeningWithItsReason) {
   {
     PipeTalker talker(fifo, std::vector<std::int16_t>(8000, 0));  // half a second of quiet
   }
   // The server takes the source away; it goes on feeding the capture from its silent source, so
   // only the device's removal says that the microphone is gone.
-  ASSERT_TRUE(pulse.unloadModule(module)) << pulse.error();
-  heard = listenTo(listener, 10000);
+  ASSERT_TRUE(pulse->unloadModule(module)) << pulse->error();
+  const Heard heard = listenTo(listener, 10000);
   ASSERT_TRUE(heard.ended) << "listening goes on after the microphone went away";
   EXPECT_EQ(heard.cause, EndCause::Disconnected);
   EXPECT_TRUE(heard.reason.startsWith("the microphone was disconnected")) << heard.reason.toStdString();
