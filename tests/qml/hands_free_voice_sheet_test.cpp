@@ -140,6 +140,12 @@ class VoiceSheet : public ::testing::Test {
     return count;
   }
 
+  // For a look by eye: with NIMBREL_VOICE_SHEET_SCREENSHOTS=folder, keeps `frame` there as `name`.
+  static void keepForALook(const QImage& frame, const char* name) {
+    const QString folder = qEnvironmentVariable("NIMBREL_VOICE_SHEET_SCREENSHOTS");
+    if (!folder.isEmpty()) frame.save(folder + "/" + name);
+  }
+
   QQmlEngine engine_;
   std::unique_ptr<QObject> root_;
   QQuickWindow* window_ = nullptr;
@@ -217,12 +223,11 @@ TEST_F(VoiceSheet, AQuickCommandCallsBackOnceClosesSpeaksNothingAndShowsOnTheNex
   EXPECT_GT(pixelsNear(frame, item("voiceReplyText"), kMint), 40) << "the reply is drawn in mint";
   EXPECT_EQ(commands().size(), 1);
 
-  // For a look by eye: NIMBREL_VOICE_SHEET_SCREENSHOTS=folder keeps both heights as PNG files.
-  if (const QString folder = qEnvironmentVariable("NIMBREL_VOICE_SHEET_SCREENSHOTS"); !folder.isEmpty()) {
-    frame.save(folder + "/voice-sheet-medium.png");
+  keepForALook(frame, "voice-sheet-medium.png");
+  if (qEnvironmentVariableIsSet("NIMBREL_VOICE_SHEET_SCREENSHOTS")) {
     sheet_->setProperty("detent", "large");
     waitForRest();
-    window_->grabWindow().save(folder + "/voice-sheet-large.png");
+    keepForALook(window_->grabWindow(), "voice-sheet-large.png");
   }
 }
 
@@ -323,6 +328,7 @@ TEST_F(VoiceSheetListening, ShowsTheListeningFaceAndHandsASpokenCommandOn) {
   EXPECT_TRUE(isOpen()) << "a spoken command leaves the sheet open for the next one";
   EXPECT_TRUE(item("voiceTranscriptCard")->isVisible());
   EXPECT_EQ(text("voiceTranscriptText"), "You said: \"Haul supply pack\"");
+  keepForALook(window_->grabWindow(), "voice-sheet-listening.png");
 
   click("voiceSpeakButton");  // "Tap to Stop"
   EXPECT_FALSE(director_->isListening());
