@@ -225,8 +225,7 @@ void NimbrelOfflineVoiceDirector::onSourceOpened() {
 }
 
 bool NimbrelOfflineVoiceDirector::isIgnoringOwnReply() const {
-  if (synthesizer_ && synthesizer_->state() == QTextToSpeech::Speaking) return true;
-  return !replyEchoUntil_.hasExpired();
+  return replySounding_ || !replyEchoUntil_.hasExpired();
 }
 
 void NimbrelOfflineVoiceDirector::onPhraseHeard(const QString& phrase) {
@@ -291,8 +290,11 @@ QTextToSpeech* NimbrelOfflineVoiceDirector::ensureSynthesizer() {
   }
   synthesizer->setRate(kSpeechRate);
   // The end of a reply (or its interruption) starts the time in which the listener still hears it.
+  // Followed through the signal alone, not state(): the engine's thread may have moved on before
+  // its signal arrives, and a reply must not end before its tail begins.
   connect(synthesizer, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-    if (state != QTextToSpeech::Speaking) replyEchoUntil_ = QDeadlineTimer(kReplyEchoTailMs);
+    replySounding_ = state == QTextToSpeech::Speaking;
+    if (!replySounding_) replyEchoUntil_ = QDeadlineTimer(kReplyEchoTailMs);
   });
   synthesizer_ = synthesizer;
   return synthesizer_;

@@ -168,6 +168,7 @@ class NimbrelOfflineVoiceDirector : public QObject {
   bool used_ = false;
   bool synthesizerTried_ = false;
   QTextToSpeech* synthesizer_ = nullptr;        // a child of the director
+  bool replySounding_ = false;                  // the engine last said it is speaking
   QDeadlineTimer replyEchoUntil_;               // see kReplyEchoTailMs
   QElapsedTimer lastReplyStart_;                // see kEngineSettleMs
   OfflineKeywordListener* listener_ = nullptr;  // a child of the director, made on first use
