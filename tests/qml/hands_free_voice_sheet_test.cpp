@@ -98,10 +98,13 @@ class VoiceSheet : public ::testing::Test {
   void waitForRest() {
     QQuickItem* panel = sheet_->findChild<QQuickItem*>("sheetPanel");
     const qreal target = std::round(window_->height() * (sheet_->property("detent") == "large" ? 0.9 : 0.5));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return std::abs(panel->height() - target) < 0.5 &&
-             std::abs(panel->y() + panel->height() - window_->height()) < 0.5;
-    }));
+    // A bound on waiting for the animation, generous for a busy machine; not a measure of its speed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::abs(panel->height() - target) < 0.5 &&
+                 std::abs(panel->y() + panel->height() - window_->height()) < 0.5;
+        },
+        30000));
     QTest::qWait(50);
   }
   QPoint centreOf(const QString& name) const {
