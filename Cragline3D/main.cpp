@@ -1,5 +1,6 @@
 // cragline3d: the game window. With --screenshot it renders a number of frames, saves the
-// window as a PNG and exits; with --benchmark it reports start-up time and frame rate.
+// window as a PNG and exits; with --benchmark it reports start-up time and frame rate. A first
+// argument that names a command (cragline3d simulate, cragline3d help) runs it headless instead.
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -7,6 +8,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <cstdio>
 
+#include "cli/game_command_line.h"
 #include "cragline_app.h"
 #include "cragline_store.h"
 #include "harness/frame_rate_benchmark.h"
@@ -28,6 +30,7 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto status = cragline::runGameCommand(argc, argv)) return *status;  // cragline3d simulate ...
   cragline::keepPerFrameBuffersResident();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("cragline3d"));

@@ -90,8 +90,6 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
       {"packet decode 4e4d", "", 1, "STDERR:nimbrel-kit packet: not a state packet"},
       {"packet encode --slot 300 --tick 1", "", 1, "STDERR:"},
       {"bot --slot 2 --anchor 0.8,2.0,0.8 --time 1.0 --score 100", "", 0, R"("tick":20,"timestampMs":1000)"},
-      {"simulate --steps 3 --action piton@1 --action gust@2", "", 0, R"("rockfallCounter":1,"simTime":)"},
-      {"simulate --steps many", "", 1, "STDERR:"},
       {"hash --seed 0A1B2C3D --salt Summit", "", 0, "c1424009e6c727a8"},
       {"seed --date 2025-01-31T23:30:00-05:00", "", 0, R"("seedID":"2025-02-01")"},
       {"voice parse --domain cragline \"Drop piton anchor\"", "", 0, R"("actionID":"place_piton")"},
@@ -102,9 +100,6 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
       {"lzfse decode", "not a stream", 1, "STDERR:"},
       {"replay decode", "bvx$", 1, "STDERR:"},
       {"foley render --cue nope --space outdoorOpen --out x.wav", "", 1, "STDERR:"},
-      {"expedition blueprint --action piton --action gust", "", 0,
-       R"("parameters":{"altM":3875,"pitons":4,"windKt":48},"presetID":"stormGust")"},
-      {"expedition blueprint --action jump", "", 1, "STDERR:"},
       {"no-such-command", "", 1, "STDERR:nimbrel-kit: unknown command"},
   };
   for (const auto& c : cases) {
@@ -112,6 +107,52 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
     const Result r = run(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
+}
+
+// Each command's usage is written once, where it is registered: `help` lists every command,
+// `--help` shows one command's usage on stdout, and a bad command line shows it on stderr after
+// the reason.
+TEST_F(NimbrelKitCli, UsageIsShownForHelpAndForABadCommandLine) {
+  const Result list = run("help");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out.rfind("usage: nimbrel-kit <command> [arguments]\n\ncommands:\n", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("\n  nimbrel-kit packet decode HEX"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n    URL is the catalog document itself"), std::string::npos) << list.out;
+  // The game's commands belong to the game.
+  EXPECT_EQ(list.out.find(" simulate "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find(" expedition "), std::string::npos) << list.out;
+
+  const std::string packetUsage =
+      "usage: nimbrel-kit packet encode [--mode MODE] --slot S --tick N [--pos X,Y,Z] [--yaw Y] [--pitch P] "
+      "[--vel X,Z] [--flags N] [--score N] [--time MS]   a state packet's 48 bytes, in hexadecimal\n"
+      "       nimbrel-kit packet decode HEX   the packet those bytes hold\n";
+  const struct {
+    std::string args;
+    int status;
+    std::string expected;  // the whole output
+  } cases[] = {
+      {"packet --help", 0, packetUsage},
+      {"packet decode 4e4d --help", 0, packetUsage},
+      {"help packet", 0, packetUsage},
+      {"packet", 1, "STDERR:" + packetUsage},
+      {"packet encode --tick 1", 1,
+       "STDERR:nimbrel-kit packet: --slot and --tick are required\n" + packetUsage},
+      {"hash --seed", 1,
+       "STDERR:nimbrel-kit hash: option --seed needs a value\n"
+       "usage: nimbrel-kit hash --seed SEED_ID --salt SALT   the deterministic daily hash\n"},
+      {"liveops refresh --endpoint", 1,
+       "STDERR:nimbrel-kit liveops: option --endpoint needs a value\n"
+       "usage: nimbrel-kit liveops refresh [--endpoint URL]   fetch the catalog once and print it\n"
+       "  URL is the catalog document itself, as the hub fetches it, for example\n"
+       "  http://127.0.0.1:8080/api/liveops-catalog.json. Without --endpoint the refresh asks the hub\n"
+       "  (NIMBREL_HUB_URL, or the built-in hub) for /api/liveops-catalog.json.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.expected);
   }
 }
 
@@ -536,7 +577,6 @@ TEST_F(NimbrelKitCli, SaveThatMissesAStoreExitsWithTheStoreAndTheReason) {
     std::string store;
   } cases[] = {
       {"ledger save --app com.nimbrel.tidewatch --id a", kStoreBlueprint, local, kLedgerKey, "local store"},
-      {"expedition blueprint", "", local, kLedgerKey, "local store"},
       {"profile record-voice --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
       {"profile record-visit --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
       {"profile record-share --app com.nimbrel.tidewatch", "", local, kProfileKey, "local store"},

@@ -16,26 +16,18 @@ constexpr NimbrelAppID kHubApp = NimbrelAppID::tidewatch;
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
   const auto dateText = args.value("--date");
-  if (!args.ok() || !args.positional().empty()) {
-    ctx.err << "usage: nimbrel-kit hub [--date ISO8601]\n"
-               "  The catalog comes from the hub endpoint (NIMBREL_HUB_URL, or the built-in hub).\n";
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!args.positional().empty()) return ctx.usageError();
   const auto date = dateText ? parseIso8601(*dateText) : std::chrono::system_clock::now();
-  if (!date) {
-    ctx.err
-        << "nimbrel-kit hub: --date must be an ISO 8601 date such as 2025-01-31 or 2025-01-31T23:59:59Z\n";
-    return 1;
-  }
+  if (!date) return ctx.fail("--date must be an ISO 8601 date such as 2025-01-31 or 2025-01-31T23:59:59Z");
 
   CoreApplicationScope application;
   NimbrelLiveOpsCatalog catalog;
   const QUrl endpoint = NimbrelLiveOpsCatalog::defaultEndpoint();
   const auto [outcome, detail] = refreshCatalogAndWait(catalog, endpoint);
   if (outcome != NimbrelLiveOpsCatalog::RefreshOutcome::applied) {
-    ctx.err << "nimbrel-kit hub: refresh from " << endpoint.toDisplayString().toStdString()
-            << " failed: " << detail.toStdString() << "; the hub shows its built-in season\n";
+    ctx.report() << "refresh from " << endpoint.toDisplayString().toStdString()
+                 << " failed: " << detail.toStdString() << "; the hub shows its built-in season\n";
   }
   printJson(ctx.out,
             {{"app", std::string(rawValue(kHubApp))},
@@ -49,8 +41,9 @@ int run(CommandContext& ctx) {
 
 const CommandRegistration reg{
     "hub",
-    "[--date ISO8601]   what the ecosystem hub shows: seed id, contracts, season and "
-    "drops after one catalog refresh, portals",
+    "[--date ISO8601]   what the ecosystem hub shows: seed id, contracts, season and drops after one "
+    "catalog refresh, portals\n"
+    "  The catalog comes from the hub endpoint (NIMBREL_HUB_URL, or the built-in hub).",
     &run};
 
 }  // namespace

@@ -8,19 +8,18 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit liveops refresh [--endpoint URL]\n"
+    "refresh [--endpoint URL]   fetch the catalog once and print it\n"
     "  URL is the catalog document itself, as the hub fetches it, for example\n"
     "  http://127.0.0.1:8080/api/liveops-catalog.json. Without --endpoint the refresh asks the hub\n"
-    "  (NIMBREL_HUB_URL, or the built-in hub) for /api/liveops-catalog.json.\n";
+    "  (NIMBREL_HUB_URL, or the built-in hub) for /api/liveops-catalog.json.";
 
 int refresh(CommandContext& ctx, const QUrl& endpoint) {
   CoreApplicationScope application;
   NimbrelLiveOpsCatalog catalog;
   const auto [outcome, detail] = refreshCatalogAndWait(catalog, endpoint);
   if (outcome != NimbrelLiveOpsCatalog::RefreshOutcome::applied) {
-    ctx.err << "nimbrel-kit liveops: refresh from " << endpoint.toDisplayString().toStdString()
-            << " failed: " << detail.toStdString() << "; the catalog keeps its built-in season\n";
-    return 1;
+    return ctx.fail("refresh from " + endpoint.toDisplayString().toStdString() +
+                    " failed: " + detail.toStdString() + "; the catalog keeps its built-in season");
   }
   printJson(ctx.out,
             {{"seasonTitle", catalog.seasonTitle().toStdString()}, {"drops", dropsJson(catalog.drops())}});
@@ -29,28 +28,22 @@ int refresh(CommandContext& ctx, const QUrl& endpoint) {
 
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
-  if (!args.ok() || args.positional().size() != 1 || args.positional()[0] != "refresh") {
-    ctx.err << kUsage;
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (args.positional().size() != 1 || args.positional()[0] != "refresh") return ctx.usageError();
   QUrl endpoint = NimbrelLiveOpsCatalog::defaultEndpoint();
   if (const auto text = args.value("--endpoint")) {
     endpoint = QUrl(QString::fromStdString(*text), QUrl::StrictMode);
     const QString scheme = endpoint.scheme();
     if (!endpoint.isValid() || (scheme != "http" && scheme != "https") || endpoint.host().isEmpty()) {
-      ctx.err << "nimbrel-kit liveops: --endpoint must be an http:// or https:// URL, such as "
-                 "http://127.0.0.1:8080/api/liveops-catalog.json\n";
-      return 1;
+      return ctx.fail(
+          "--endpoint must be an http:// or https:// URL, such as "
+          "http://127.0.0.1:8080/api/liveops-catalog.json");
     }
   }
   return refresh(ctx, endpoint);
 }
 
-const CommandRegistration reg{"liveops",
-                              "refresh [--endpoint URL]   fetch the catalog once and print it; URL is the "
-                              "catalog document (default: the hub's /api/liveops-catalog.json)",
-                              &run};
+const CommandRegistration reg{"liveops", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -17,8 +17,8 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit voice parse --domain DOMAIN PHRASE...\n"
-    "       nimbrel-kit voice listen --wav FILE [--domain DOMAIN]\n";
+    "parse --domain DOMAIN PHRASE...   the action a phrase resolves to\n"
+    "listen --wav FILE [--domain DOMAIN]   phrases heard in a WAV file, one JSON line each";
 
 std::string domainList() {
   std::string list;
@@ -35,17 +35,11 @@ int listen(CommandContext& ctx) {
   ArgList args(std::vector<std::string>(ctx.args.begin() + 1, ctx.args.end()));
   const auto wav = args.value("--wav");
   const auto domainText = args.value("--domain").value_or("cragline");
-  if (!args.ok() || !wav || !args.positional().empty()) {
-    ctx.err << kUsage;
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!wav || !args.positional().empty()) return ctx.usageError();
   const auto domain = voiceAppDomainFromRawValue(domainText);
-  if (!domain) {
-    ctx.err << "nimbrel-kit voice: unknown domain \"" << domainText << "\"; domains: " << domainList()
-            << '\n';
-    return 1;
-  }
+  if (!domain) return ctx.fail("unknown domain \"" + domainText + "\"; domains: " + domainList());
+  ctx.subcommand = "listen";
   static int argc = 1;
   static char name[] = "nimbrel-kit";
   static char* argv[] = {name, nullptr};
@@ -66,37 +60,21 @@ int listen(CommandContext& ctx) {
     loop.quit();
   });
   QString reason;
-  if (!listener.startWavFile(QString::fromStdString(*wav), &reason)) {
-    ctx.err << "nimbrel-kit voice listen: " << reason.toStdString() << '\n';
-    return 1;
-  }
+  if (!listener.startWavFile(QString::fromStdString(*wav), &reason)) return ctx.fail(reason.toStdString());
   loop.exec();
-  if (!failure.isEmpty()) {
-    ctx.err << "nimbrel-kit voice listen: " << failure.toStdString() << '\n';
-    return 1;
-  }
+  if (!failure.isEmpty()) return ctx.fail(failure.toStdString());
   return 0;
 }
 
 int run(CommandContext& ctx) {
   if (!ctx.args.empty() && ctx.args.front() == "listen") return listen(ctx);
-  if (ctx.args.empty() || ctx.args.front() != "parse") {
-    ctx.err << kUsage;
-    return 1;
-  }
+  if (ctx.args.empty() || ctx.args.front() != "parse") return ctx.usageError();
   ArgList args(std::vector<std::string>(ctx.args.begin() + 1, ctx.args.end()));
   const auto domainText = args.value("--domain");
-  if (!args.ok() || !domainText || args.positional().empty()) {
-    ctx.err << kUsage;
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!domainText || args.positional().empty()) return ctx.usageError();
   const auto domain = voiceAppDomainFromRawValue(*domainText);
-  if (!domain) {
-    ctx.err << "nimbrel-kit voice: unknown domain \"" << *domainText << "\"; domains: " << domainList()
-            << '\n';
-    return 1;
-  }
+  if (!domain) return ctx.fail("unknown domain \"" + *domainText + "\"; domains: " + domainList());
   // Several words are one phrase, so an unquoted phrase works too.
   std::string phrase;
   for (const auto& word : args.positional()) {
@@ -114,11 +92,7 @@ int run(CommandContext& ctx) {
   return 0;
 }
 
-const CommandRegistration reg{
-    "voice",
-    "parse --domain DOMAIN PHRASE\n"
-    "listen --wav FILE [--domain DOMAIN]   phrases heard in a WAV file, one JSON line each",
-    &run};
+const CommandRegistration reg{"voice", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -1,3 +1,4 @@
+// cragline3d simulate as scripts run it: the JSON it prints is the store after the same frames.
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -21,7 +22,7 @@ CommandRun simulate(const QStringList& args) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
   process.setProcessEnvironment(env);
-  process.start(QStringLiteral(NIMBREL_KIT_EXE), QStringList{QStringLiteral("simulate")} + args);
+  process.start(QStringLiteral(CRAGLINE3D_EXE), QStringList{QStringLiteral("simulate")} + args);
   process.waitForFinished(60000);
   return {process.exitCode(), process.readAllStandardOutput().toStdString(),
           process.readAllStandardError().toStdString()};
@@ -99,7 +100,7 @@ TEST(SimulateCommand, BadArgumentsFailWithAMessage) {
     const CommandRun run = simulate(args);
     EXPECT_EQ(run.exitCode, 1) << args.join(' ').toStdString();
     EXPECT_TRUE(run.out.empty());
-    EXPECT_NE(run.err.find("nimbrel-kit simulate: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cragline3d simulate: "), std::string::npos) << run.err;
   }
 }
 

@@ -1,5 +1,4 @@
-// nimbrel-kit simulate: runs a fresh expedition store headless and prints its state.
-#include <QLocale>
+// cragline3d simulate: runs a fresh expedition store headless and prints its state.
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -11,17 +10,24 @@
 #include "command_registry.h"
 #include "core/util/canonical_json.h"
 #include "cragline_store.h"
+#include "expedition_action.h"
 #include "headless_expedition.h"
 
-namespace nimbrel::cli {
+namespace cragline::cli {
 namespace {
+
+using nimbrel::Vec3f;
+using nimbrel::cli::ArgList;
+using nimbrel::cli::CommandContext;
+using nimbrel::cli::CommandRegistration;
+using nimbrel::cli::parseInteger;
 
 constexpr long long kMaxSteps = 10'000'000;
 constexpr float kFrameSec = 1.0f / 60.0f;
 
 struct ScheduledAction {
   long long frame = 0;
-  StoreAction action = StoreAction::piton;
+  ExpeditionAction action = ExpeditionAction::placePiton;
   std::size_t order = 0;  // actions of one frame run in the order given
 };
 
@@ -32,7 +38,7 @@ constexpr const char* kUsage =
 // A float as the value of its shortest decimal form; a non-finite one as null.
 nlohmann::json floatJson(float v) {
   if (!std::isfinite(v)) return nullptr;
-  return jsonNumberFromFloat(v);
+  return nimbrel::jsonNumberFromFloat(v);
 }
 
 nlohmann::json nodesJson(const std::vector<Vec3f>& nodes) {
@@ -41,33 +47,27 @@ nlohmann::json nodesJson(const std::vector<Vec3f>& nodes) {
   return out;
 }
 
-int fail(CommandContext& ctx, const std::string& message) {
-  ctx.err << "nimbrel-kit simulate: " << message << '\n';
-  return 1;
-}
-
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
-  if (!args.ok()) return fail(ctx, args.error());
+  if (!args.ok()) return ctx.usageError(args.error());
   if (!args.positional().empty())
-    return fail(ctx, "unexpected argument \"" + args.positional().front() + "\"");
+    return ctx.usageError("unexpected argument \"" + args.positional().front() + "\"");
   const auto stepsText = args.value("--steps");
-  if (!stepsText)
-    return fail(ctx, std::string("--steps N is required\nusage: nimbrel-kit simulate ") + kUsage);
+  if (!stepsText) return ctx.usageError("--steps N is required");
   const auto steps = parseInteger(*stepsText);
-  if (!steps || *steps < 0) return fail(ctx, "--steps must be a whole number of frames, 0 or more");
-  if (*steps > kMaxSteps) return fail(ctx, "--steps is limited to " + std::to_string(kMaxSteps) + " frames");
+  if (!steps || *steps < 0) return ctx.fail("--steps must be a whole number of frames, 0 or more");
+  if (*steps > kMaxSteps) return ctx.fail("--steps is limited to " + std::to_string(kMaxSteps) + " frames");
 
   std::vector<ScheduledAction> schedule;
   for (const std::string& spec : args.values("--action")) {
     const auto at = spec.find('@');
-    const auto action = actionFromName(spec.substr(0, at));
-    if (!action) return fail(ctx, "unknown action in \"" + spec + "\" (piton, haul, belay or gust)");
-    if (at == std::string::npos) return fail(ctx, "action \"" + spec + "\" needs a frame: NAME@K");
+    const auto action = expeditionActionFromWord(std::string_view(spec).substr(0, at));
+    if (!action) return ctx.fail("unknown action in \"" + spec + "\" (piton, haul, belay or gust)");
+    if (at == std::string::npos) return ctx.fail("action \"" + spec + "\" needs a frame: NAME@K");
     const auto frame = parseInteger(spec.substr(at + 1));
     if (!frame || *frame < 1 || *frame > *steps) {
-      return fail(ctx,
-                  "frame of \"" + spec + "\" must be between 1 and the step count " + std::to_string(*steps));
+      return ctx.fail("frame of \"" + spec + "\" must be between 1 and the step count " +
+                      std::to_string(*steps));
     }
     schedule.push_back({*frame, *action, schedule.size()});
   }
@@ -76,14 +76,14 @@ int run(CommandContext& ctx) {
   });
 
   HeadlessExpedition expedition;
-  cragline::CraglineStore& store = expedition.store;
+  CraglineStore& store = expedition.store;
   auto next = schedule.begin();
   for (long long frame = 1; frame <= *steps; ++frame) {
-    for (; next != schedule.end() && next->frame == frame; ++next) perform(store, next->action);
+    for (; next != schedule.end() && next->frame == frame; ++next) store.perform(next->action);
     store.step(kFrameSec);
   }
 
-  const CoopSharedCargoBody& cargo = store.cargoBody();
+  const nimbrel::CoopSharedCargoBody& cargo = store.cargoBody();
   const nlohmann::json out = {
       {"altitudeMeters", store.altitudeMeters()},
       {"pitonCount", store.pitonCount()},
@@ -104,11 +104,11 @@ int run(CommandContext& ctx) {
   };
   // Shortest round-trip numbers; the canonical writer only refuses non-finite values, which
   // floatJson has already turned into null.
-  ctx.out << writeCanonicalJson(out).value_or(out.dump()) << '\n';
+  ctx.out << nimbrel::writeCanonicalJson(out).value_or(out.dump()) << '\n';
   return 0;
 }
 
 const CommandRegistration reg{"simulate", kUsage, &run};
 
 }  // namespace
-}  // namespace nimbrel::cli
+}  // namespace cragline::cli

@@ -8,20 +8,22 @@
 #include <ostream>
 #include <string>
 
+#include "command_registry.h"
 #include "core/util/canonical_json.h"
 
 namespace nimbrel::cli {
 
 inline constexpr std::size_t kMaxStdinBytes = 1u << 20;
 
-// Reads all of `in`, up to kMaxStdinBytes; nothing (after a message on `err`) when it is larger.
-inline std::optional<std::string> readCappedInput(std::istream& in, std::ostream& err, const char* command) {
+// Reads all of the command's stdin, up to kMaxStdinBytes; nothing (after a message) when it is
+// larger.
+inline std::optional<std::string> readCappedInput(const CommandContext& ctx) {
   std::string text;
   char buffer[16384];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  while (ctx.in.read(buffer, sizeof buffer) || ctx.in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(ctx.in.gcount()));
     if (text.size() > kMaxStdinBytes) {
-      err << "nimbrel-kit " << command << ": input is larger than 1 MiB\n";
+      ctx.fail("input is larger than 1 MiB");
       return std::nullopt;
     }
   }

@@ -5,15 +5,16 @@
 #include <optional>
 #include <ostream>
 
+#include "command_registry.h"
 #include "platform/storage/store_write_status.h"
 
 namespace nimbrel::cli {
 
-// True (after a message on `err`) when the save did not reach both stores.
-inline bool reportUnsaved(std::ostream& err, const char* command,
-                          const std::optional<StoreWriteStatus>& status) {
+// True (after a message naming the command, "<program> <group>[ <subcommand>]: ...") when the
+// save did not reach both stores.
+inline bool reportUnsaved(const CommandContext& ctx, const std::optional<StoreWriteStatus>& status) {
   if (status && status->ok()) return false;
-  err << "nimbrel-kit " << command << ": " << (status ? status->describe() : "nothing was saved") << '\n';
+  ctx.fail(status ? status->describe() : "nothing was saved");
   return true;
 }
 
