@@ -86,15 +86,15 @@ View3D {
     }
 
     FabAssetSlot {
-        position: Qt.vector3d(0, 0, -0.3)
+        position: ExpeditionPitch.cliffAt
         asset: "fab_cg_alpine_cliff"
         substitute: Component { AlpineCliff {} }
     }
 
     // The lead climber on the wall and the belayer on the ledge: two independent loads of the rig.
     FabAssetSlot {
-        position: Qt.vector3d(0.85, 3.95, 0.72)
-        eulerRotation: Qt.vector3d(0, scene.degrees(Math.PI), 0)
+        position: ExpeditionPitch.leadClimberAt
+        eulerRotation: Qt.vector3d(0, scene.degrees(ExpeditionPitch.leadClimberYawRad), 0)
         asset: "fab_cg_climber_rig"
         substitute: Component {
             ClimberRig {
@@ -106,8 +106,8 @@ View3D {
         }
     }
     FabAssetSlot {
-        position: Qt.vector3d(-0.42, 2.02, 0.82)
-        eulerRotation: Qt.vector3d(0, scene.degrees(2.8415926), 0)
+        position: ExpeditionPitch.belayerAt
+        eulerRotation: Qt.vector3d(0, scene.degrees(ExpeditionPitch.belayerYawRad), 0)
         asset: "fab_cg_climber_rig"
         substitute: Component {
             ClimberRig {
@@ -124,7 +124,7 @@ View3D {
     FabAssetSlot {
         id: crate
         objectName: "craglineCrate"
-        position: Qt.vector3d(0.18, 1.35, 1.15)
+        position: ExpeditionPitch.crateStart
         asset: "fab_cg_expedition_crate"
         substitute: Component { ExpeditionCrate {} }
     }
@@ -142,23 +142,15 @@ View3D {
         ringSegments: 40
         pipeSegments: 14
     }
-    Model {
-        position: Qt.vector3d(0.25, 3.25, 0.72)
-        eulerRotation.x: scene.degrees(Math.PI / 2)
-        geometry: ringShape
-        materials: [ringMaterial]
-    }
-    Model {
-        position: Qt.vector3d(-0.35, 2.35, 0.78)
-        eulerRotation.x: scene.degrees(Math.PI / 2)
-        geometry: ringShape
-        materials: [ringMaterial]
-    }
-    Model {
-        position: Qt.vector3d(0.82, 4.45, 0.68)
-        eulerRotation.x: scene.degrees(Math.PI / 2)
-        geometry: ringShape
-        materials: [ringMaterial]
+    Repeater3D {
+        model: ExpeditionPitch.anchorRings
+        Model {
+            required property vector3d modelData
+            position: modelData
+            eulerRotation.x: scene.degrees(Math.PI / 2)
+            geometry: ringShape
+            materials: [ringMaterial]
+        }
     }
 
     // The two ropes: 13 climbing-rope and 9 haul-rope links, unit cylinders stretched between

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/realism/weathering_material_preset.h"
+#include "expedition_pitch.h"
 #include "platform/realism/quick3d_object_factory.h"
 #include "platform/realism/voronoi_fracture_controller.h"
 
@@ -98,7 +99,8 @@ void CraglineSceneCoordinator::startIfReady() {
   // The debris joins the scene last, then the opening burst.
   fracture_ = std::make_unique<nimbrel::VoronoiFractureController>(*engine);
   nimbrel::quick3d::attach(fracture_->rootNode(), view_->property("scene").value<QQuick3DObject*>());
-  fracture_->burstFracture({0.4f, 5.1f, 0.95f}, nimbrel::WeatheringMaterialPreset::pouredConcrete, 5, 0.35f);
+  fracture_->burstFracture(pitch::kOpeningBurstAt, nimbrel::WeatheringMaterialPreset::pouredConcrete, 5,
+                           pitch::kOpeningBurstFloorY);
   ready_ = true;
   syncVisuals();
   attachToWindow();
@@ -145,13 +147,14 @@ void CraglineSceneCoordinator::syncVisuals() {
   const std::vector<Vec3f>& haul = store_->haulRope().nodes();
   ropeLinks_->place(store_->climbingRope().nodes(), haul);
 
-  // The crate hangs 0.25 m below the end of the haul line and sways.
+  // The crate hangs below the end of the haul line and sways.
   const float t = store_->simTime();
   if (!haul.empty()) {
     const Vec3f& last = haul.back();
-    cratePosition_.write(crate_, QVariant(QVector3D(last.x, last.y - 0.25f, last.z)));
-    crateRotation_.write(
-        crate_, QVariant(QVector3D(0.0f, 0.18f * std::sin(1.1f * t), 0.12f * std::cos(1.4f * t)) * kDegreesPerRadian));
+    cratePosition_.write(crate_, QVariant(QVector3D(last.x, last.y - pitch::kCrateHangBelowHaulEnd, last.z)));
+    crateRotation_.write(crate_,
+                         QVariant(QVector3D(0.0f, 0.18f * std::sin(1.1f * t), 0.12f * std::cos(1.4f * t)) *
+                                  kDegreesPerRadian));
   }
   cloudSeaPosition_.write(cloudSea_, QVariant(QVector3D(1.2f * std::sin(0.18f * t), 0.0f, 0.0f)));
 
@@ -160,7 +163,8 @@ void CraglineSceneCoordinator::syncVisuals() {
   if (rockfalls != lastRockfallCount_) {
     lastRockfallCount_ = rockfalls;
     fracture_->clear();
-    fracture_->burstFracture({0.3f, 5.2f, 0.95f}, nimbrel::WeatheringMaterialPreset::pouredConcrete, 8, -0.4f);
+    fracture_->burstFracture(pitch::kRockfallBurstAt, nimbrel::WeatheringMaterialPreset::pouredConcrete, 8,
+                             pitch::kRockfallFloorY);
   }
 }
 

@@ -41,7 +41,8 @@ class CraglineSceneCoordinator : public QObject, public QQmlParserStatus {
   // drive the loop; set once.
   Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
   // The two ropes' links, the node the crate hangs in and the cloud sea's node; set once.
-  Q_PROPERTY(cragline::RopeLinkInstancing* ropeLinks READ ropeLinks WRITE setRopeLinks NOTIFY ropeLinksChanged)
+  Q_PROPERTY(
+      cragline::RopeLinkInstancing* ropeLinks READ ropeLinks WRITE setRopeLinks NOTIFY ropeLinksChanged)
   Q_PROPERTY(QQuick3DObject* crate READ crate WRITE setCrate NOTIFY crateChanged)
   Q_PROPERTY(QQuick3DObject* cloudSea READ cloudSea WRITE setCloudSea NOTIFY cloudSeaChanged)
   // When false the renderer's frames no longer step the world (tests drive advanceFrame).
