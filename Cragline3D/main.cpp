@@ -98,7 +98,8 @@ int main(int argc, char* argv[]) {
   if (!coordinator) return fail(QStringLiteral("the scene view is missing from the window"));
 
   // The harnesses belong to the window, which stops its render thread before they go.
-  if (!screenshotPath.isEmpty()) new cragline::ScreenshotHarness(*window, *coordinator, frames, screenshotPath, window);
+  if (!screenshotPath.isEmpty())
+    new cragline::ScreenshotHarness(*window, *coordinator, frames, screenshotPath, window);
   if (benchmarkSeconds > 0.0) {
     new cragline::FrameRateBenchmark(*window, benchmarkSeconds, QString::fromStdString(detected.profile.name),
                                      window);

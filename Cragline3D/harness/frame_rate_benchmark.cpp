@@ -12,10 +12,12 @@ namespace {
 constexpr int kSettleMs = 1500;
 }
 
-FrameRateBenchmark::FrameRateBenchmark(QQuickWindow& window, double seconds, QString profileName, QObject* parent)
+FrameRateBenchmark::FrameRateBenchmark(QQuickWindow& window, double seconds, QString profileName,
+                                       QObject* parent)
     : QObject(parent), window_(window), seconds_(seconds), profileName_(std::move(profileName)) {
   // Direct: frameSwapped comes on the render thread, which only touches the two atomics.
-  connect(&window, &QQuickWindow::frameSwapped, this, &FrameRateBenchmark::onFrameSwapped, Qt::DirectConnection);
+  connect(&window, &QQuickWindow::frameSwapped, this, &FrameRateBenchmark::onFrameSwapped,
+          Qt::DirectConnection);
   phase_.setSingleShot(true);
   connect(&phase_, &QTimer::timeout, this, &FrameRateBenchmark::startMeasuring);
   phase_.start(kSettleMs);
@@ -39,8 +41,8 @@ void FrameRateBenchmark::report() {
   std::printf(
       "{\"coldStartToFirstFrameMs\":%.1f,\"fps\":%.2f,\"frames\":%d,\"height\":%d,\"profile\":\"%s\","
       "\"width\":%d}\n",
-      firstFrameSeconds_.load() * 1000.0, counted / elapsed, counted, window_.height(), qPrintable(profileName_),
-      window_.width());
+      firstFrameSeconds_.load() * 1000.0, counted / elapsed, counted, window_.height(),
+      qPrintable(profileName_), window_.width());
   std::fflush(stdout);
   QCoreApplication::exit(0);
 }

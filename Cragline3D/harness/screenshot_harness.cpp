@@ -35,8 +35,8 @@ void ScreenshotHarness::onFrame(int count) {
     QCoreApplication::exit(1);
     return;
   }
-  std::printf("cragline3d: saved %dx%d screenshot after %d frames to %s\n", image.width(), image.height(), count,
-              qPrintable(path_));
+  std::printf("cragline3d: saved %dx%d screenshot after %d frames to %s\n", image.width(), image.height(),
+              count, qPrintable(path_));
   std::fflush(stdout);
   QCoreApplication::exit(0);
 }
