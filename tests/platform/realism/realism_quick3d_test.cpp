@@ -234,6 +234,20 @@ TEST_F(Quick3DTest, FractureControllerBuildsSharesAndClears) {
   EXPECT_EQ(fracture.activeShardCount(), 0u);
 }
 
+TEST_F(Quick3DTest, FractureClearLeavesNodesItDidNotMake) {
+  VoronoiFractureController fracture(*engine);
+  QQuick3DObject* root = fracture.rootNode();
+  QQuick3DObject* marker = make(*engine, "Node", nullptr);
+  marker->setObjectName(QStringLiteral("someoneElses"));
+  quick3d::attach(marker, root);
+  fracture.burstFracture({0, 5, 0}, WeatheringMaterialPreset::pouredConcrete, 4, -0.4f);
+  ASSERT_EQ(root->childItems().size(), 5);
+  fracture.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(root->childItems().size(), 1);
+  EXPECT_EQ(root->childItems().front(), marker);
+}
+
 TEST_F(Quick3DTest, FractureStepAllocatesNothing) {
   VoronoiFractureController fracture(*engine);
   fracture.burstFracture({0, 5, 0}, WeatheringMaterialPreset::pouredConcrete, 8, -0.4f);
