@@ -52,7 +52,8 @@ void CameraOrbit::zoom(double steps) {
 }
 
 void CameraOrbit::place() {
-  const QVector3D offset(std::sin(yaw_) * std::cos(pitch_), std::sin(pitch_), std::cos(yaw_) * std::cos(pitch_));
+  const QVector3D offset(std::sin(yaw_) * std::cos(pitch_), std::sin(pitch_),
+                         std::cos(yaw_) * std::cos(pitch_));
   position_ = target_ + offset * distance_;
   rotation_ = lookRotation(position_, target_);
   emit placed();

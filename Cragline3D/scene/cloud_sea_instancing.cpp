@@ -10,7 +10,8 @@ CloudSeaInstancing::CloudSeaInstancing(QQuick3DObject* parent) : QQuick3DInstanc
   table_.resize(kPuffs * static_cast<qsizetype>(sizeof(InstanceTableEntry)));
   auto* entries = reinterpret_cast<InstanceTableEntry*>(table_.data());
   for (int i = 0; i < kPuffs; ++i)
-    entries[i] = calculateTableEntryFromQuaternion(puffPosition(i), puffScale(i), QQuaternion(), QColor(Qt::white));
+    entries[i] =
+        calculateTableEntryFromQuaternion(puffPosition(i), puffScale(i), QQuaternion(), QColor(Qt::white));
 }
 
 QVector3D CloudSeaInstancing::puffPosition(int index) {

@@ -22,7 +22,8 @@ MeshData makeCratePart(CratePart part) {
       break;
     case CratePart::straps:
       for (float x : {-0.17f, 0.17f}) {
-        appendRoundedBox(mesh, {0.03f, kHalf.y + 0.008f, kHalf.z + 0.008f}, 0.006f, placedAt({x, kCentreY, 0}));
+        appendRoundedBox(mesh, {0.03f, kHalf.y + 0.008f, kHalf.z + 0.008f}, 0.006f,
+                         placedAt({x, kCentreY, 0}));
         appendRoundedBox(mesh, {0.04f, 0.025f, 0.012f}, 0.006f,
                          placedAt({x, kCentreY + 0.05f, kHalf.z + 0.014f}));
       }

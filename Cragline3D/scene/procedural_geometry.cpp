@@ -16,8 +16,8 @@ void ProceduralGeometry::setInstancing(QQuick3DInstancing* instancing) {
   QObject::disconnect(tableConnection_);
   instancing_ = instancing;
   if (instancing_) {
-    tableConnection_ =
-        connect(instancing_, &QQuick3DInstancing::instanceTableChanged, this, &ProceduralGeometry::updateBounds);
+    tableConnection_ = connect(instancing_, &QQuick3DInstancing::instanceTableChanged, this,
+                               &ProceduralGeometry::updateBounds);
   }
   emit instancingChanged();
   if (isComponentComplete()) updateBounds();
@@ -68,12 +68,15 @@ void ProceduralGeometry::updateBounds() {
     QVector3D unionLo(1e30f, 1e30f, 1e30f), unionHi(-1e30f, -1e30f, -1e30f);
     for (int i = 0; i < count; ++i) {
       for (int corner = 0; corner < 8; ++corner) {
-        const QVector4D p(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(), corner & 4 ? hi.z() : lo.z(),
-                          1.0f);
-        const QVector3D q(QVector4D::dotProduct(entries[i].row0, p), QVector4D::dotProduct(entries[i].row1, p),
+        const QVector4D p(corner & 1 ? hi.x() : lo.x(), corner & 2 ? hi.y() : lo.y(),
+                          corner & 4 ? hi.z() : lo.z(), 1.0f);
+        const QVector3D q(QVector4D::dotProduct(entries[i].row0, p),
+                          QVector4D::dotProduct(entries[i].row1, p),
                           QVector4D::dotProduct(entries[i].row2, p));
-        unionLo = QVector3D(std::min(unionLo.x(), q.x()), std::min(unionLo.y(), q.y()), std::min(unionLo.z(), q.z()));
-        unionHi = QVector3D(std::max(unionHi.x(), q.x()), std::max(unionHi.y(), q.y()), std::max(unionHi.z(), q.z()));
+        unionLo = QVector3D(std::min(unionLo.x(), q.x()), std::min(unionLo.y(), q.y()),
+                            std::min(unionLo.z(), q.z()));
+        unionHi = QVector3D(std::max(unionHi.x(), q.x()), std::max(unionHi.y(), q.y()),
+                            std::max(unionHi.z(), q.z()));
       }
     }
     lo = unionLo;

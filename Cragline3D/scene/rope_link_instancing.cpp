@@ -25,7 +25,8 @@ void RopeLinkInstancing::setHaulRadius(float radius) {
   emit radiusChanged();
 }
 
-void RopeLinkInstancing::place(std::span<const nimbrel::Vec3f> climbing, std::span<const nimbrel::Vec3f> haul) {
+void RopeLinkInstancing::place(std::span<const nimbrel::Vec3f> climbing,
+                               std::span<const nimbrel::Vec3f> haul) {
   const std::span<LinkPose> poses(poses_);
   updateRopeLinks(poses.first(kClimbingLinks), climbing);
   updateRopeLinks(poses.subspan(kClimbingLinks), haul);

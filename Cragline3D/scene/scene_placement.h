@@ -1,6 +1,7 @@
 // Pointing scene nodes: cameras and lights face along their -z axis, so looking at a point is a
 // rotation of -z onto the direction to it. QML reaches it as ScenePlacement.lookRotation().
-//   DirectionalLight { position: Qt.vector3d(8, 12, 10); rotation: ScenePlacement.lookRotation(position, Qt.vector3d(0, 3, 0)) }
+//   DirectionalLight { position: Qt.vector3d(8, 12, 10); rotation: ScenePlacement.lookRotation(position,
+//   Qt.vector3d(0, 3, 0)) }
 #pragma once
 
 #include <QtQml/qqmlregistration.h>

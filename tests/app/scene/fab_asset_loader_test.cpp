@@ -65,9 +65,10 @@ int countSubstitutes(const QQuick3DObject* item) {
 // A FabAssetSlot for the file at `path` whose substitute is an empty node named "substitute".
 std::unique_ptr<QQuick3DObject> makeSlot(QQmlEngine& engine, const QString& path) {
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport QtQuick3D\nimport Cragline3D\n"
-                    "FabAssetSlot { substitute: Component { Node { objectName: \"substitute\" } } }\n",
-                    QUrl());
+  component.setData(
+      "import QtQuick\nimport QtQuick3D\nimport Cragline3D\n"
+      "FabAssetSlot { substitute: Component { Node { objectName: \"substitute\" } } }\n",
+      QUrl());
   if (!component.isReady()) {
     ADD_FAILURE() << component.errorString().toStdString();
     return nullptr;

@@ -165,7 +165,11 @@ TEST_F(SceneWindowTest, ScreenshotShowsRopeCloudsAndSky) {
   // outside the frame; most of those on screen must show cloud colour at their tops.
   int onScreen = 0, cloudy = 0;
   const QVector3D cloudSea = vec3(scene.coordinator->cloudSea(), "position");
-  auto* puffs = scene.coordinator->cloudSea()->childItems().front()->property("instancing").value<QQuick3DInstancing*>();
+  auto* puffs = scene.coordinator->cloudSea()
+                    ->childItems()
+                    .front()
+                    ->property("instancing")
+                    .value<QQuick3DInstancing*>();
   for (int puff = 0; puff < instanceCount(puffs); ++puff) {
     const QPoint at = scene.project(cloudSea + puffs->instancePosition(puff) + QVector3D(0, 0.5f, 0));
     if (!image.rect().adjusted(4, 4, -4, -4).contains(at)) continue;
