@@ -62,8 +62,8 @@ View3D {
         shadowMapFar: 40
         shadowBias: 0.02
         shadowFactor: 68
-        // The soft edge: shadowFilter is a blur width in Qt Quick 3D's own blur units, covering
-        // both sides of the edge, so a blur radius of 3.5 of those units gives 7.
+        // The soft edge: the shadow is blurred 3.5 shadow-filter units to each side of its edge;
+        // shadowFilter takes the whole width across the edge, 2 x 3.5.
         shadowFilter: 7
     }
 
