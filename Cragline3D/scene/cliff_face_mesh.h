@@ -1,6 +1,7 @@
-// The granite summit face built in code when no cliff asset ships: a height field in the
-// x-y plane facing +z, bounded above by a jagged summit ridge, displaced by layered value
-// noise and kept smooth along the climbing route so the ropes and climbers sit on the rock.
+// The summit massif built in code when no cliff asset ships. The granite face is a height field
+// in the x-y plane facing +z, bounded above by a jagged summit ridge, displaced by layered value
+// noise and kept smooth along the climbing route so the ropes and climbers sit on the rock;
+// distant peaks stand out of the cloud sea around it.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +30,9 @@ float cliffSurfaceZ(float x, float y, CliffNoise noise, std::uint32_t seed);
 // The face as a triangle grid with smooth normals and texture coordinates of two repeats per metre (fine
 // granite grain).
 MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise);
+
+// A distant peak standing on its base at the origin: a cone-like spire `height` metres tall
+// over a base of `radius` metres, its outline made ragged by the noise.
+MeshData makeDistantPeak(float height, float radius, std::uint32_t seed, CliffNoise noise);
 
 }  // namespace cragline
