@@ -83,7 +83,8 @@ TEST(NeuralRadianceCache, TrainingReducesErrorDeterministically) {
   EXPECT_LT(ra.convergedMSE, ra.initialMSE * 0.5f);
   EXPECT_GE(ra.query1024Ms, 0.0);
   EXPECT_EQ(ra.recommendedTargetHz, 60) << "unknown memory";
-  for (const auto& [memory, hz] : {std::pair{12ull << 30, 120}, {(12ull << 30) - 1, 60}, {64ull << 30, 120}}) {
+  for (const auto& [memory, hz] :
+       {std::pair{12ull << 30, 120}, {(12ull << 30) - 1, 60}, {64ull << 30, 120}}) {
     EXPECT_EQ(Cache(9).trainOnProbes(probes, 1, 0.045f, memory).recommendedTargetHz, hz) << memory;
   }
 
