@@ -8,7 +8,7 @@
 #include <QQuick3DGeometry>
 #include <QQuick3DInstancing>
 
-#include "scene/mesh_data.h"
+#include "scene_math/mesh_data.h"
 
 namespace cragline {
 

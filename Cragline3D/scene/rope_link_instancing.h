@@ -17,7 +17,7 @@
 #include <span>
 
 #include "core/util/vec.h"
-#include "scene/rope_link_math.h"
+#include "scene_math/rope_link_math.h"
 
 namespace cragline {
 

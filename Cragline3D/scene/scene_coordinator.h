@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "cragline_store.h"
-#include "scene/frame_clock.h"
 #include "scene/rope_link_instancing.h"
+#include "scene_math/frame_clock.h"
 
 namespace nimbrel {
 class VoronoiFractureController;

@@ -10,7 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include "scene/render_profile.h"
+#include "scene_math/render_profile.h"
 
 namespace cragline {
 

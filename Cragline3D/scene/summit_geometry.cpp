@@ -1,9 +1,9 @@
 #include "scene/summit_geometry.h"
 
 #include "core/realism/procedural_weathering_baker.h"
-#include "scene/cliff_face_mesh.h"
-#include "scene/expedition_crate_mesh.h"
-#include "scene/render_profile.h"
+#include "scene_math/cliff_face_mesh.h"
+#include "scene_math/expedition_crate_mesh.h"
+#include "scene_math/render_profile.h"
 
 namespace cragline {
 

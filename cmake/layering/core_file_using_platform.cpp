@@ -2,4 +2,6 @@
 // folders.
 #include "platform/util/system_memory.h"
 
-int main() { return 0; }
+int main() {
+  return 0;
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/util/vec.h"
-#include "scene/rope_link_math.h"
+#include "scene_math/rope_link_math.h"
 
 namespace cragline {
 

@@ -1,4 +1,4 @@
-#include "scene/expedition_crate_mesh.h"
+#include "scene_math/expedition_crate_mesh.h"
 
 namespace cragline {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "scene/mesh_data.h"
+#include "scene_math/mesh_data.h"
 
 namespace cragline {
 

@@ -1,4 +1,4 @@
-#include "scene/mesh_data.h"
+#include "scene_math/mesh_data.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // ExpeditionCrate.qml gives each part its material.
 #pragma once
 
-#include "scene/mesh_data.h"
+#include "scene_math/mesh_data.h"
 
 namespace cragline {
 

@@ -1,4 +1,4 @@
-#include "scene/cliff_face_mesh.h"
+#include "scene_math/cliff_face_mesh.h"
 
 #include <algorithm>
 #include <cmath>
