@@ -80,7 +80,7 @@ ViralClipExportReceipt exportVerticalReel(const ReelExportRequest& request, std:
   if (stop.stop_requested()) throw NimbrelViralClipCancelled();
   const std::filesystem::path location = request.outputURL ? *request.outputURL : newReelFileLocation();
 
-  ReelVideoWriter writer(location, request.width, request.height, request.fps, request.frameCount);
+  ReelVideoWriter writer(location, request.width, request.height, request.fps);
   std::unique_ptr<BgraFramePool> pool;
   try {
     pool = BgraFramePool::create(request.width, request.height, kPooledFrames);

@@ -109,8 +109,7 @@ struct ReelVideoWriter::State {
 };
 
 ReelVideoWriter::ReelVideoWriter(const std::filesystem::path& destination, std::int64_t pictureWidth,
-                                 std::int64_t pictureHeight, std::int64_t framesPerSecond,
-                                 std::int64_t frameCount)
+                                 std::int64_t pictureHeight, std::int64_t framesPerSecond)
     : state_(std::make_unique<State>()) {
   State& s = *state_;
   const auto cannotOpen = [] { return NimbrelViralClipError::writerCreationFailed(); };
@@ -145,11 +144,7 @@ ReelVideoWriter::ReelVideoWriter(const std::filesystem::path& destination, std::
   if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) e.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", ReelEncoderSettings::preset, 0);
-  std::string x265Params = ReelEncoderSettings::x265Params;
-  // x265 leaves the decoding times of a clip no longer than its B-frame delay (two frames)
-  // uninitialised, which the MP4 muxer then refuses; such clips are coded without B-frames.
-  if (frameCount <= 2) x265Params += ":bframes=0";
-  av_dict_set(&options, "x265-params", x265Params.c_str(), 0);
+  av_dict_set(&options, "x265-params", ReelEncoderSettings::x265Params, 0);
   const int opened = avcodec_open2(s.encoder, s.codec, &options);
   av_dict_free(&options);
   if (opened < 0) throw cannotOpen();

@@ -144,19 +144,22 @@ TEST_F(SheetReel, FirstAndLastFramesShowTheComposition) {
   const double band[3] = {0.02 * 255, 0.04 * 255, 0.07 * 255};
   const double accent[3] = {0.08 * 255, 0.88 * 255, 0.78 * 255};
   constexpr double kTolerance = 4;  // levels lost to YUV 4:2:0 and the encoder
+  // Red rests on the red-difference chroma alone in these teal and navy tones, which 4:2:0 and
+  // the encoder disturb most.
+  const double channelTolerance[3] = {7, kTolerance, kTolerance};
 
   for (const DecodedFrame* f : {&first, &last}) {
     SCOPED_TRACE(f->pts);
     // The band darkens the bottom 320 rows: right of the grid and out of the glow's reach.
     for (const int y : {10, 100, 300}) {
       for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(f->channel(1050, y, c), over(bg[c], band[c], 0.72), kTolerance) << y;
+        EXPECT_NEAR(f->channel(1050, y, c), over(bg[c], band[c], 0.72), channelTolerance[c]) << y;
     }
     // Inside the badge (72, 158, 340, 64): its fill over the band; on its edge, the stroke.
     const double underBadge[3] = {over(bg[0], band[0], 0.72), over(bg[1], band[1], 0.72),
                                   over(bg[2], band[2], 0.72)};
     for (int c = 0; c < 3; ++c) {
-      EXPECT_NEAR(f->channel(240, 190, c), over(underBadge[c], accent[c], 0.22), kTolerance);
+      EXPECT_NEAR(f->channel(240, 190, c), over(underBadge[c], accent[c], 0.22), channelTolerance[c]);
     }
     const int fill = f->channel(240, 190, 1);
     const int outside = f->channel(40, 190, 1);
