@@ -61,63 +61,37 @@ std::pair<int, int> brightSpan(const DecodedFrame& f, int fromBottom, int thresh
   return {first, last};
 }
 
-// The sheet's reel (1080 x 1920, 60 fps, 90 frames, the backdrop) is exported once and read
-// back once; the checks below share it.
-class SheetReel : public ::testing::Test {
- public:
-  static void SetUpTestSuite() {
-    folder_ = new fs::path(makeScratchFolder());
-    ReelExportRequest request;
-    request.outputURL = *folder_ / "sheet.mp4";
-    progress_ = new std::vector<std::pair<std::int64_t, std::int64_t>>;
-    static std::mutex mutex;
-    receipt_ = new ViralClipExportReceipt(
-        NimbrelViralClipExporter::exportVerticalReel(request, {}, [](std::int64_t done, std::int64_t total) {
-          std::lock_guard lock(mutex);
-          progress_->emplace_back(done, total);
-        }));
-    probe_ = new ReelFileProbe(probeReelFile(receipt_->fileURL, {0, 89}));
-  }
-  static void TearDownTestSuite() {
-    fs::remove_all(*folder_);
-    delete folder_;
-    delete receipt_;
-    delete probe_;
-    delete progress_;
-  }
-
-  static fs::path* folder_;
-  static ViralClipExportReceipt* receipt_;
-  static ReelFileProbe* probe_;
-  static std::vector<std::pair<std::int64_t, std::int64_t>>* progress_;
+// The sheet's reel (1080 x 1920, 60 fps, 90 frames, the backdrop), exported once and read back
+// once. ctest runs every test in a process of its own, so the checks on it share one test.
+struct SheetReelRun {
+  fs::path folder;
+  ViralClipExportReceipt receipt;
+  ReelFileProbe probe;
+  std::vector<std::pair<std::int64_t, std::int64_t>> progress;
 };
-fs::path* SheetReel::folder_ = nullptr;
-ViralClipExportReceipt* SheetReel::receipt_ = nullptr;
-ReelFileProbe* SheetReel::probe_ = nullptr;
-std::vector<std::pair<std::int64_t, std::int64_t>>* SheetReel::progress_ = nullptr;
 
-TEST_F(SheetReel, ReceiptDescribesTheWrittenFile) {
-  EXPECT_EQ(receipt_->fileURL, *folder_ / "sheet.mp4");
-  EXPECT_EQ(receipt_->width, 1080);
-  EXPECT_EQ(receipt_->height, 1920);
-  EXPECT_EQ(receipt_->fps, 60);
-  EXPECT_EQ(receipt_->frameCount, 90);
-  EXPECT_EQ(receipt_->codecName, "HEVC");
-  EXPECT_EQ(receipt_->fileSizeBytes, static_cast<std::int64_t>(fs::file_size(receipt_->fileURL)));
-  EXPECT_GT(receipt_->fileSizeBytes, 10'000);
-  EXPECT_GT(receipt_->encodeSeconds, 0);
-  EXPECT_DOUBLE_EQ(receipt_->durationSeconds(), 1.5);
-  EXPECT_EQ(filesIn(*folder_), std::vector<std::string>{"sheet.mp4"})
+void checkReceipt(const SheetReelRun& run) {
+  EXPECT_EQ(run.receipt.fileURL, run.folder / "sheet.mp4");
+  EXPECT_EQ(run.receipt.width, 1080);
+  EXPECT_EQ(run.receipt.height, 1920);
+  EXPECT_EQ(run.receipt.fps, 60);
+  EXPECT_EQ(run.receipt.frameCount, 90);
+  EXPECT_EQ(run.receipt.codecName, "HEVC");
+  EXPECT_EQ(run.receipt.fileSizeBytes, static_cast<std::int64_t>(fs::file_size(run.receipt.fileURL)));
+  EXPECT_GT(run.receipt.fileSizeBytes, 10'000);
+  EXPECT_GT(run.receipt.encodeSeconds, 0);
+  EXPECT_DOUBLE_EQ(run.receipt.durationSeconds(), 1.5);
+  EXPECT_EQ(filesIn(run.folder), std::vector<std::string>{"sheet.mp4"})
       << "no temporary file is left beside it";
 
-  ASSERT_FALSE(progress_->empty());
-  EXPECT_EQ(progress_->back(), (std::pair<std::int64_t, std::int64_t>{90, 90}));
-  for (std::size_t i = 1; i < progress_->size(); ++i)
-    EXPECT_LE((*progress_)[i - 1].first, (*progress_)[i].first);
+  ASSERT_FALSE(run.progress.empty());
+  EXPECT_EQ(run.progress.back(), (std::pair<std::int64_t, std::int64_t>{90, 90}));
+  for (std::size_t i = 1; i < run.progress.size(); ++i)
+    EXPECT_LE(run.progress[i - 1].first, run.progress[i].first);
 }
 
-TEST_F(SheetReel, FileIsHevcAtTheRequestedSizeRateAndKeyFrames) {
-  const ReelFileProbe& p = *probe_;
+void checkStream(const SheetReelRun& run) {
+  const ReelFileProbe& p = run.probe;
   ASSERT_EQ(p.error, "");
   EXPECT_EQ(p.codecName, "hevc");
   EXPECT_EQ(p.codecTag, 0x31637668u) << "tagged 'hvc1'";
@@ -134,10 +108,10 @@ TEST_F(SheetReel, FileIsHevcAtTheRequestedSizeRateAndKeyFrames) {
   EXPECT_EQ(p.keyFramePts, (std::vector<std::int64_t>{0, 60})) << "a key frame every 60 frames";
 }
 
-TEST_F(SheetReel, FirstAndLastFramesShowTheComposition) {
-  ASSERT_EQ(probe_->frames.size(), 2u);
-  const DecodedFrame& first = probe_->frames[0];
-  const DecodedFrame& last = probe_->frames[1];
+void checkFrames(const SheetReelRun& run) {
+  ASSERT_EQ(run.probe.frames.size(), 2u);
+  const DecodedFrame& first = run.probe.frames[0];
+  const DecodedFrame& last = run.probe.frames[1];
   ASSERT_EQ(first.pts, 0);
   ASSERT_EQ(last.pts, 89);
   const double bg[3] = {0.04 * 255, 0.06 * 255, 0.10 * 255};
@@ -214,6 +188,33 @@ TEST_F(SheetReel, FirstAndLastFramesShowTheComposition) {
     EXPECT_GT(f->channel(1000 - 20, lineRow, 1), f->channel(1000 - 20, lineRow + 6, 1) + 25);
     EXPECT_NEAR(f->channel(1040, lineRow, 1), f->channel(1040, lineRow + 6, 1), kTolerance);
   }
+}
+
+TEST(SheetReel, ExportReadsBackAsHevcWithTheComposedFrames) {
+  SheetReelRun run;
+  run.folder = makeScratchFolder();
+  std::mutex mutex;
+  ReelExportRequest request;
+  request.outputURL = run.folder / "sheet.mp4";
+  run.receipt =
+      NimbrelViralClipExporter::exportVerticalReel(request, {}, [&](std::int64_t done, std::int64_t total) {
+        std::lock_guard lock(mutex);
+        run.progress.emplace_back(done, total);
+      });
+  run.probe = probeReelFile(run.receipt.fileURL, {0, 89});
+  {
+    SCOPED_TRACE("receipt");
+    checkReceipt(run);
+  }
+  {
+    SCOPED_TRACE("stream");
+    checkStream(run);
+  }
+  {
+    SCOPED_TRACE("frames");
+    checkFrames(run);
+  }
+  fs::remove_all(run.folder);
 }
 
 // A landscape snapshot split into four coloured quarters: it must come out upright, fill the
@@ -387,7 +388,7 @@ TEST(ReelExport, FailedWritesEndWithTheFinalizationErrorAndKeepTheOldFile) {
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
-  small.rlim_cur = 48 * 1024;
+  small.rlim_cur = 8 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string description;
   try {
