@@ -14,7 +14,7 @@ using namespace nimbrel;
 
 void compose(benchmark::State& state, const QImage& snapshot) {
   const auto pool = BgraFramePool::create(1080, 1920, 1);
-  const ReelFramePainter painter(snapshot);
+  ReelFramePainter painter(snapshot);
   ReelCanvas canvas{1080, 1920, 90, {0.08, 0.88, 0.78}, std::nullopt};
   if (!snapshot.isNull()) canvas.snapshotSize = ReelImageSize{snapshot.width(), snapshot.height()};
   std::int64_t i = 0;
@@ -37,7 +37,19 @@ void BM_ComposeSnapshot(benchmark::State& state) {
   compose(state, snapshot);
 }
 
-BENCHMARK(BM_ComposeBackdrop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ComposeSnapshot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Wall time, with the CPU time of every thread of the process: the raster engine hands parts of
+// large fills to Qt's thread pool.
+BENCHMARK(BM_ComposeBackdrop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposeSnapshot)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

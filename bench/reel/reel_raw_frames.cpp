@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(argv[1], "wb");
   if (!out) return 1;
   const auto pool = BgraFramePool::create(1080, 1920, 1);
-  const ReelFramePainter painter;
+  ReelFramePainter painter;
   const ReelCanvas canvas{1080, 1920, frames, {0.08, 0.88, 0.78}, std::nullopt};
   BgraFrame& frame = *pool->frame(0);
   for (std::int64_t i = 0; i < frames; ++i) {

@@ -88,7 +88,7 @@ ViralClipExportReceipt exportVerticalReel(const ReelExportRequest& request, std:
   }
   if (!pool) throw NimbrelViralClipError::pixelBufferPoolMissing();
 
-  const ReelFramePainter painter(request.sourceSnapshot);
+  ReelFramePainter painter(request.sourceSnapshot);
   const ReelCanvas canvas = canvasFor(request);
   FrameHandOff<BgraFrame*> free(kPooledFrames);
   FrameHandOff<BgraFrame*> ready(kQueuedFrames);
