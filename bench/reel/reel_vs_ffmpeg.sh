@@ -19,8 +19,11 @@ eval "$("$frames_tool" --settings)"  # encoder, preset, x265_params, bit_rate, s
 cat "$work/frames.bgra" >/dev/null  # in the page cache before the first timed run
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
-# Runs a command under /usr/bin/time; prints "seconds peak-kilobytes".
-timed() { /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null && cat "$work/time"; }
+# Runs a command under /usr/bin/time; prints "wall-seconds peak-kilobytes cpu-seconds".
+timed() {
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$@" >/dev/null
+  awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$work/time"
+}
 
 run_ours() { timed "$kit" reel --out "$work/ours.mp4"; }
 run_ffmpeg() {
@@ -33,19 +36,18 @@ run_ffmpeg() {
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
 echo "encoder $encoder, preset $preset, $bit_rate b/s, key frame every 60 frames, x265 params $x265_params, swscale $sws_flags"
-ours_s=() ours_kb=() ff_s=() ff_kb=()
+ours_s=() ours_kb=() ours_cpu=() ff_s=() ff_kb=() ff_cpu=()
+once_ours() { read -r s kb cpu < <(run_ours); ours_s+=("$s"); ours_kb+=("$kb"); ours_cpu+=("$cpu"); }
+once_ffmpeg() { read -r s kb cpu < <(run_ffmpeg); ff_s+=("$s"); ff_kb+=("$kb"); ff_cpu+=("$cpu"); }
 for ((i = 0; i < runs; i++)); do
-  if ((i % 2 == 0)); then
-    read -r s kb < <(run_ours); ours_s+=("$s"); ours_kb+=("$kb")
-    read -r s kb < <(run_ffmpeg); ff_s+=("$s"); ff_kb+=("$kb")
-  else
-    read -r s kb < <(run_ffmpeg); ff_s+=("$s"); ff_kb+=("$kb")
-    read -r s kb < <(run_ours); ours_s+=("$s"); ours_kb+=("$kb")
-  fi
+  if ((i % 2 == 0)); then once_ours; once_ffmpeg; else once_ffmpeg; once_ours; fi
 done
 echo "load after:  $(cut -d' ' -f1-3 /proc/loadavg)"
 ours=$(printf '%s\n' "${ours_s[@]}" | median)
 ff=$(printf '%s\n' "${ff_s[@]}" | median)
-echo "nimbrel-kit reel: median $ours s (runs: ${ours_s[*]}), peak memory median $(($(printf '%s\n' "${ours_kb[@]}" | median | cut -d. -f1) / 1024)) MB, file $(stat -c %s "$work/ours.mp4") bytes"
-echo "ffmpeg:           median $ff s (runs: ${ff_s[*]}), peak memory median $(($(printf '%s\n' "${ff_kb[@]}" | median | cut -d. -f1) / 1024)) MB, file $(stat -c %s "$work/ffmpeg.mp4") bytes"
-echo "ratio ours / ffmpeg: $(awk -v a="$ours" -v b="$ff" 'BEGIN {printf "%.3f", a / b}')"
+ours_c=$(printf '%s\n' "${ours_cpu[@]}" | median)
+ff_c=$(printf '%s\n' "${ff_cpu[@]}" | median)
+mb() { echo $(($(printf '%s\n' "$@" | median | cut -d. -f1) / 1024)); }
+echo "nimbrel-kit reel: wall median $ours s (runs: ${ours_s[*]}); processor median $ours_c s; peak memory median $(mb "${ours_kb[@]}") MB; file $(stat -c %s "$work/ours.mp4") bytes"
+echo "ffmpeg:           wall median $ff s (runs: ${ff_s[*]}); processor median $ff_c s; peak memory median $(mb "${ff_kb[@]}") MB; file $(stat -c %s "$work/ffmpeg.mp4") bytes"
+echo "ratio ours / ffmpeg: wall $(awk -v a="$ours" -v b="$ff" 'BEGIN {printf "%.3f", a / b}'), processor $(awk -v a="$ours_c" -v b="$ff_c" 'BEGIN {printf "%.3f", a / b}')"
