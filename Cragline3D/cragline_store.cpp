@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "core/portfolio/nimbrel_app_id.h"
+#include "expedition_pitch.h"
 #include "platform/foley/nimbrel_sound_fab3_foley.h"
 #include "platform/portfolio/nimbrel_cloud_workspace_sync.h"
 
@@ -20,12 +22,6 @@ using nimbrel::Vec3f;
 
 namespace {
 
-// Fixed points of the pitch, scene metres, y up.
-constexpr Vec3f kBelayStation{-0.42f, 2.25f, 0.86f};
-constexpr float kTopAnchorX = 0.85f;
-constexpr float kTopAnchorZ = 0.76f;
-constexpr float kPackZ = 1.18f;
-constexpr float kCargoFloorY = 0.2f;
 constexpr float kGravity = 9.81f;
 constexpr float kMaxHaulHeightMeters = 4.2f;
 
@@ -33,15 +29,15 @@ constexpr float kMaxHaulHeightMeters = 4.2f;
 
 CraglineStore::CraglineStore(QObject* parent)
     : QObject(parent),
-      climbingRope_(14, {0.85f, 4.18f, 0.72f}, {-0.42f, 2.25f, 0.85f}),
-      haulRope_(10, {-0.42f, 2.25f, 0.85f}, {0.18f, 1.35f, 1.15f}),
-      cargoBody_(nimbrel::FragileCargoType::blackBoxRecorder, {0.18f, 1.35f, 1.15f}, kGravity),
+      climbingRope_(14, pitch::kLaidTopAnchor, pitch::kLaidBelayStation),
+      haulRope_(10, pitch::kLaidBelayStation, pitch::kCrateStart),
+      cargoBody_(nimbrel::FragileCargoType::blackBoxRecorder, pitch::kCrateStart, kGravity),
       coopSession_(nimbrel::ZeroServerMatchMode::stormRescueCoop2P),
       statusBanner_(QStringLiteral("3,840 m Summit Pitch · 4P Roped Co-Op Active")) {
   // The three bot climbers of crew slots 2 to 4, seeded once; only their history matters.
-  coopSession_.stepBotBackfill(2, {0.8f, 2.0f, 0.8f}, 1.0f, 100);
-  coopSession_.stepBotBackfill(3, {1.2f, 2.0f, 0.8f}, 1.0f, 100);
-  coopSession_.stepBotBackfill(4, {1.6f, 2.0f, 0.8f}, 1.0f, 100);
+  for (std::uint8_t slot = 2; slot <= 4; ++slot) {
+    coopSession_.stepBotBackfill(slot, pitch::kCoopBotAnchors[slot - 2], 1.0f, 100);
+  }
 
   for (int i = 0; i < kWarmUpSteps; ++i) step(1.0f / 60.0f);
 }
@@ -59,27 +55,32 @@ void CraglineStore::step(float dt) {
   const float gx = std::sin(1.6f * t) * w;
   const float gz = std::cos(1.1f * t) * w * 0.4f;
 
-  const Vec3f topAnchor{kTopAnchorX, 4.15f + 0.04f * std::sin(0.8f * t), kTopAnchorZ};
+  const Vec3f topAnchor{pitch::kTopAnchorX, pitch::kTopAnchorRestY + 0.04f * std::sin(0.8f * t),
+                        pitch::kTopAnchorZ};
 
   const float sway = belayLocked_ ? 0.06f : 0.24f;
   const float packY = std::clamp(haulHeightMeters_ - 1.25f, 1.15f, 3.5f);
-  const float packX = 0.18f + sway * std::sin(1.3f * t);
+  const float packX = pitch::kPackPinRestX + sway * std::sin(1.3f * t);
 
   // The ropes and the crate do not touch each other, so they may be stepped in any order; the
   // two ropes go together, which lets their corrections overlap.
   const std::array<nimbrel::VerletCableSolver::StepRequest, 2> ropes{
       nimbrel::VerletCableSolver::StepRequest{
-          &climbingRope_, topAnchor, kBelayStation, {gx, gz}, kGravity, stepDt},
-      nimbrel::VerletCableSolver::StepRequest{
-          &haulRope_, kBelayStation, Vec3f{packX, packY, kPackZ}, {1.25f * gx, 1.25f * gz}, kGravity, stepDt},
+          &climbingRope_, topAnchor, pitch::kBelayStation, {gx, gz}, kGravity, stepDt},
+      nimbrel::VerletCableSolver::StepRequest{&haulRope_,
+                                              pitch::kBelayStation,
+                                              Vec3f{packX, packY, pitch::kPackPinZ},
+                                              {1.25f * gx, 1.25f * gz},
+                                              kGravity,
+                                              stepDt},
   };
   nimbrel::VerletCableSolver::stepTogether(ropes);
 
   const std::array<CoopGrabHandle, 2> hands{
-      CoopGrabHandle{1, {-0.2f, 0.3f, 0.0f}, kBelayStation, belayLocked_ ? 2800.0f : 1200.0f, true},
+      CoopGrabHandle{1, {-0.2f, 0.3f, 0.0f}, pitch::kBelayStation, belayLocked_ ? 2800.0f : 1200.0f, true},
       CoopGrabHandle{2, {0.2f, 0.3f, 0.0f}, topAnchor, 2600.0f, true},
   };
-  cargoBody_.step(hands, kCargoFloorY, {0.0f, 0.0f}, stepDt);
+  cargoBody_.step(hands, pitch::kCargoFloorY, {0.0f, 0.0f}, stepDt);
 
   emit simTimeChanged();
   emit cargoBodyChanged();
@@ -124,17 +125,32 @@ void CraglineStore::triggerAlpineGustAndRockfall() {
                                     : QStringLiteral("Summit Wind Stabilized (22 kt)"));
 }
 
-void CraglineStore::handleVoice(const nimbrel::VoiceCommandResolution& resolution) {
-  const std::string& id = resolution.actionID;
-  if (id == "lock_belay") {
-    toggleBelayLock();
-  } else if (id == "place_piton") {
-    placePiton();
-  } else if (id == "haul_pack") {
-    haulExpeditionPack();
-  } else if (id == "trigger_gust") {
-    triggerAlpineGustAndRockfall();
+void CraglineStore::perform(ExpeditionAction action) {
+  switch (action) {
+    case ExpeditionAction::toggleBelayLock:
+      toggleBelayLock();
+      return;
+    case ExpeditionAction::placePiton:
+      placePiton();
+      return;
+    case ExpeditionAction::haulExpeditionPack:
+      haulExpeditionPack();
+      return;
+    case ExpeditionAction::triggerAlpineGustAndRockfall:
+      triggerAlpineGustAndRockfall();
+      return;
   }
+}
+
+bool CraglineStore::perform(const QString& actionID) {
+  const QByteArray utf8 = actionID.toUtf8();
+  const auto action = expeditionActionFromID(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+  if (action) perform(*action);
+  return action.has_value();
+}
+
+void CraglineStore::handleVoice(const nimbrel::VoiceCommandResolution& resolution) {
+  if (const auto action = expeditionActionFromID(resolution.actionID)) perform(*action);
 }
 
 nimbrel::Nimbrel3DBlueprint CraglineStore::makeBlueprint() {
@@ -147,7 +163,11 @@ nimbrel::Nimbrel3DBlueprint CraglineStore::makeBlueprint() {
       {{"belayLocked", belayLocked_}},
       {},
   };
-  nimbrel::NimbrelCloudWorkspaceSync ledger(nimbrel::NimbrelAppID::tidewatch);
+  // A fresh sync per save: it loads what both stores hold now, so the save merges into the
+  // current ledger rather than into a copy loaded long ago.
+  nimbrel::NimbrelCloudWorkspaceSync ledger(
+      nimbrel::NimbrelAppID::tidewatch,
+      workspaceStores_ ? *workspaceStores_ : nimbrel::PortfolioStores::standard());
   ledger.saveBlueprint("alpine_latest", blueprint);
   lastBlueprintSaveStatus_ = ledger.lastWriteStatus();
   return blueprint;

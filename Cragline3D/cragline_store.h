@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 
 #include "cargo_body_state.h"
 #include "core/blueprint/nimbrel_3d_blueprint.h"
@@ -14,6 +15,8 @@
 #include "core/physics/coop_shared_cargo_body.h"
 #include "core/physics/verlet_cable_solver.h"
 #include "core/voice/voice_command_resolution.h"
+#include "expedition_action.h"
+#include "platform/portfolio/portfolio_stores.h"
 #include "platform/storage/store_write_status.h"
 
 namespace nimbrel {
@@ -65,10 +68,16 @@ class CraglineStore : public QObject {
   // One frame; dt is clamped to [0.004, 0.033] s.
   void step(float dt);
 
-  Q_INVOKABLE void toggleBelayLock();
-  Q_INVOKABLE void placePiton();
-  Q_INVOKABLE void haulExpeditionPack();
-  Q_INVOKABLE void triggerAlpineGustAndRockfall();
+  // The four player actions: each changes the state, plays its sound, then sets the banner.
+  void toggleBelayLock();
+  void placePiton();
+  void haulExpeditionPack();
+  void triggerAlpineGustAndRockfall();
+  // The way keys, voice, the HUD and the command line reach the four actions above.
+  void perform(ExpeditionAction action);
+  // The HUD's form: runs the action with this id ("place_piton", as in kExpeditionActionNames);
+  // any other id does nothing and gives false.
+  Q_INVOKABLE bool perform(const QString& actionID);
 
   // The wind slider: changes the wind only (no sound, no banner).
   void setWindKnots(double knots);
@@ -90,6 +99,10 @@ class CraglineStore : public QObject {
 
   // The player the actions' sounds go to; the process-wide foley player unless set.
   void setFoleyPlayer(nimbrel::NimbrelSoundFab3Foley* player) { foley_ = player; }
+  // The stores the workspace ledger lives in; unless set, the standard local and shared stores
+  // as the environment names them at each save. Every makeBlueprint() loads the ledger afresh
+  // from them before it saves, so entries that other writers changed meanwhile are kept.
+  void setWorkspaceStores(nimbrel::PortfolioStores stores) { workspaceStores_ = std::move(stores); }
 
   static constexpr float kMinStepSec = 0.004f;
   static constexpr float kMaxStepSec = 0.033f;
@@ -130,6 +143,7 @@ class CraglineStore : public QObject {
   float simTime_ = 0.0f;
   QString statusBanner_;
   nimbrel::NimbrelSoundFab3Foley* foley_ = nullptr;
+  std::optional<nimbrel::PortfolioStores> workspaceStores_;
   qint64 notifiedCargoValueUSD_ = 0;
   std::optional<nimbrel::StoreWriteStatus> lastBlueprintSaveStatus_;
 };

@@ -1,5 +1,6 @@
 // cragline3d: the game window. With --screenshot it renders a number of frames, saves the
-// window as a PNG and exits; with --benchmark it reports start-up time and frame rate.
+// window as a PNG and exits; with --benchmark it reports start-up time and frame rate. A first
+// argument that names a command (cragline3d simulate, cragline3d help) runs it headless instead.
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "cli/game_command_line.h"
 #include "cragline_app.h"
 #include "cragline_store.h"
 #include "scene/heap_tuning.h"
@@ -49,6 +51,7 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const auto status = cragline::runGameCommand(argc, argv)) return *status;  // cragline3d simulate ...
   cragline::keepPerFrameBuffersResident();
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("cragline3d"));

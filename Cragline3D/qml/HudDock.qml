@@ -33,7 +33,7 @@ FrostedPanel {
                 title: "Piton (" + (dock.store ? dock.store.pitonCount : 0) + ")"
                 symbol: "pin.fill"
                 highlighted: true
-                onClicked: dock.store.placePiton()
+                onClicked: dock.store.perform("place_piton")
             }
             HudDockButton {
                 objectName: "haulButton"
@@ -41,7 +41,7 @@ FrostedPanel {
                 title: "Haul Pack"
                 symbol: "arrow.up.circle.fill"
                 highlighted: false
-                onClicked: dock.store.haulExpeditionPack()
+                onClicked: dock.store.perform("haul_pack")
             }
             HudDockButton {
                 objectName: "belayButton"
@@ -49,7 +49,7 @@ FrostedPanel {
                 title: dock.store && dock.store.belayLocked ? "Belay Lock" : "Pay Slack"
                 symbol: "lock.fill"
                 highlighted: dock.store ? dock.store.belayLocked : false
-                onClicked: dock.store.toggleBelayLock()
+                onClicked: dock.store.perform("lock_belay")
             }
             HudDockButton {
                 objectName: "rockfallButton"
@@ -57,7 +57,7 @@ FrostedPanel {
                 title: "Rockfall"
                 symbol: "wind"
                 highlighted: dock.wind > 35
-                onClicked: dock.store.triggerAlpineGustAndRockfall()
+                onClicked: dock.store.perform("trigger_gust")
             }
         }
 

@@ -4,24 +4,23 @@
 
 namespace cragline {
 
-std::optional<ShortcutEffect> effectOf(std::optional<nimbrel::NimbrelShortcutAction> action) {
+std::optional<ExpeditionAction> expeditionActionFor(nimbrel::NimbrelShortcutAction shortcut) {
   using A = nimbrel::NimbrelShortcutAction;
-  if (!action) return std::nullopt;
-  switch (*action) {
+  switch (shortcut) {
     case A::togglePrimaryPhysics:
-      return ShortcutEffect::toggleBelay;
+      return ExpeditionAction::toggleBelayLock;
     case A::switchPreset1:
-      return ShortcutEffect::placePiton;
+      return ExpeditionAction::placePiton;
     case A::switchPreset2:
-      return ShortcutEffect::haulPack;
+      return ExpeditionAction::haulExpeditionPack;
     case A::switchPreset3:
-      return ShortcutEffect::gustAndRockfall;
+      return ExpeditionAction::triggerAlpineGustAndRockfall;
     case A::resetCameraOrbit:
     case A::exportViralReel:
     case A::triggerVoiceDirector:
     case A::toggleTurntable360:
     case A::switchPreset4:
-      return ShortcutEffect::none;  // reserved shortcuts: swallowed without effect
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -47,27 +46,10 @@ bool CraglineShortcutHandler::handleKeyPress(const QString& text, bool isRepeat)
 
 bool CraglineShortcutHandler::handleKeyPressAt(const QString& text, bool isRepeat, double nowSeconds) {
   const QByteArray utf8 = text.toUtf8();
-  const auto effect = effectOf(
-      router_.handleKeyDown(std::string_view(utf8.constData(), size_t(utf8.size())), isRepeat, nowSeconds));
-  if (!effect) return false;
-  if (store_) {
-    switch (*effect) {
-      case ShortcutEffect::toggleBelay:
-        store_->toggleBelayLock();
-        break;
-      case ShortcutEffect::placePiton:
-        store_->placePiton();
-        break;
-      case ShortcutEffect::haulPack:
-        store_->haulExpeditionPack();
-        break;
-      case ShortcutEffect::gustAndRockfall:
-        store_->triggerAlpineGustAndRockfall();
-        break;
-      case ShortcutEffect::none:
-        break;
-    }
-  }
+  const auto shortcut =
+      router_.handleKeyDown(std::string_view(utf8.constData(), size_t(utf8.size())), isRepeat, nowSeconds);
+  if (!shortcut) return false;  // not a shortcut: the press travels on
+  if (const auto action = expeditionActionFor(*shortcut); action && store_) store_->perform(*action);
   return true;
 }
 

@@ -10,14 +10,15 @@
 #include <optional>
 
 #include "core/input/nimbrel_mac_input_router.h"
+#include "expedition_action.h"
 
 namespace cragline {
 
 class CraglineStore;
 
-// What a shortcut action does in this game; nullopt keys are "not ours" and travel on.
-enum class ShortcutEffect { none, toggleBelay, placePiton, haulPack, gustAndRockfall };
-std::optional<ShortcutEffect> effectOf(std::optional<nimbrel::NimbrelShortcutAction> action);
+// The store action a shortcut runs in this game: space, 1, 2 and 3 run the four actions; the
+// other shortcuts are reserved and run nothing (their presses are still handled).
+std::optional<ExpeditionAction> expeditionActionFor(nimbrel::NimbrelShortcutAction shortcut);
 
 class CraglineShortcutHandler : public QObject {
   Q_OBJECT

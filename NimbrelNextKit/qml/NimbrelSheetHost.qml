@@ -20,6 +20,9 @@ Item {
     property string detent: detents.length > 0 ? detents[0] : "large"
     // The content scrolls inside the panel when it is taller than the room left for it.
     property bool scrollable: true
+    // "Done" sits at the trailing edge (the confirmation position) unless this puts it at the
+    // leading edge, the cancellation position, for sheets whose "Done" only closes them.
+    property bool doneAtLeadingEdge: false
     readonly property bool isOpen: open
     readonly property real contentWidth: body.width
     readonly property real contentHeight: bodyArea.height
@@ -170,8 +173,7 @@ Item {
             Rectangle {
                 id: doneButton
                 objectName: "sheetDoneButton"
-                anchors.right: parent.right
-                anchors.rightMargin: 12
+                x: host.doneAtLeadingEdge ? 12 : parent.width - width - 12
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: 4
                 width: doneLabel.implicitWidth + 24
@@ -211,6 +213,7 @@ Item {
 
             Flickable {
                 id: scroller
+                objectName: "sheetScroller"
                 anchors.fill: parent
                 interactive: host.scrollable && contentHeight > height
                 contentWidth: width
@@ -224,6 +227,20 @@ Item {
                     width: scroller.width - 32
                     height: host.scrollable ? childrenRect.height : scroller.height - 4
                 }
+            }
+
+            // A slim bar at the right edge while the content is taller than the panel: where the
+            // view is, and that there is more below or above.
+            Rectangle {
+                objectName: "sheetScrollIndicator"
+                visible: scroller.interactive
+                x: parent.width - width - 3
+                y: 2 + scroller.visibleArea.yPosition * (parent.height - 4)
+                width: 3
+                height: Math.max(24, scroller.visibleArea.heightRatio * (parent.height - 4))
+                radius: 1.5
+                color: Qt.rgba(1, 1, 1, scroller.moving ? 0.45 : 0.22)
+                Behavior on color { ColorAnimation { duration: 150 } }
             }
         }
     }

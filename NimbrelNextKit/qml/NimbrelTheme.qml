@@ -5,6 +5,8 @@ import QtQuick
 // share: light text on dark glass.
 QtObject {
     readonly property string fontFamily: "Inter"
+    // Codes, links and other text read character by character.
+    readonly property string monoFontFamily: "DejaVu Sans Mono"
     readonly property color yellow: "#FFD60A"
     readonly property color mint: "#66D4CF"
     readonly property color cyan: "#64D2FF"
@@ -13,6 +15,8 @@ QtObject {
     readonly property color hairline: Qt.rgba(1, 1, 1, 0.18)
     readonly property color glassTint: Qt.rgba(0.07, 0.09, 0.13, 0.42)
     readonly property color sheetBackground: "#1B1E25"
+    // The rounded group a sheet's section sits on, a step lighter than the sheet.
+    readonly property color sectionBackground: "#252932"
     readonly property real hairlineWidth: 0.8
     // Text sizes in pixels for the named styles.
     readonly property real title3: 20

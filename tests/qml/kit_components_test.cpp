@@ -15,7 +15,11 @@
 #include <QtPlugin>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/liveops/ecosystem_portals.h"
+#include "core/portfolio/nimbrel_app_id.h"
 #include "core/util/symbol_glyphs.h"
 
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
@@ -31,6 +35,14 @@ TEST(KitSymbols, EveryTableGlyphExistsInTheIconFont) {
        {"pin.fill", "arrow.up.circle.fill", "lock.fill", "wind", "figure.climbing", "checkmark.circle.fill",
         "circle", "square.and.arrow.up", "checkmark.seal.fill", "lock.circle", "arrow.up.right.square",
         "mic.fill", "film.stack.fill", "globe", "no.such.symbol"}) {
+    EXPECT_TRUE(font.supportsCharacter(uint(nimbrel::symbolGlyph(name)))) << name;
+  }
+  // Every symbol the portfolio's apps and the hub's portals name has its own entry in the table.
+  std::vector<std::string> named;
+  for (const auto app : nimbrel::allNimbrelAppIDs()) named.emplace_back(nimbrel::iconSymbol(app));
+  for (const auto& portal : nimbrel::NimbrelEcosystemPortals::allDestinations()) named.push_back(portal.icon);
+  for (const auto& name : named) {
+    EXPECT_TRUE(nimbrel::hasSymbolGlyph(name)) << name;
     EXPECT_TRUE(font.supportsCharacter(uint(nimbrel::symbolGlyph(name)))) << name;
   }
 }

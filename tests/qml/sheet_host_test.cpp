@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtPlugin>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -60,7 +61,17 @@ class SheetHost : public ::testing::Test {
   bool isOpen() const { return host_->property("isOpen").toBool(); }
   void present() {
     QMetaObject::invokeMethod(host_, "present");
-    QTest::qWait(400);  // the rise animation
+    settle();
+  }
+  // Waits for the slide to end: the panel at rest at its height on the window's bottom edge, or
+  // the closed sheet hidden. Frames come slowly on a busy machine, so no fixed wait is enough.
+  void settle() {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      if (!isOpen()) return !host_->isVisible();
+      const qreal resting = panel()->property("restingHeight").toReal();
+      return std::abs(panel()->height() - resting) < 0.5 &&
+             std::abs(panel()->y() + panel()->height() - host_->height()) < 0.5;
+    }));
   }
   int gameKeys() const { return root_->property("gameKeys").toInt(); }
   QPoint centreOf(const char* name) const {
@@ -75,7 +86,7 @@ class SheetHost : public ::testing::Test {
       QTest::qWait(10);
     }
     QTest::mouseRelease(window_, Qt::LeftButton, {}, from + QPoint(0, dy));
-    QTest::qWait(400);
+    settle();
   }
 
   QQmlEngine engine_;
@@ -120,7 +131,7 @@ TEST_F(SheetHost, EveryWayOfClosingDismissesOnceAndReturnsTheFocus) {
     present();
     QSignalSpy dismissed(host_, SIGNAL(dismissed()));
     c.close(*this);
-    QTest::qWait(400);
+    settle();
     EXPECT_FALSE(isOpen());
     EXPECT_EQ(dismissed.count(), 1);
     doneSoFar += c.doneCount;
@@ -144,6 +155,18 @@ TEST_F(SheetHost, DragsBetweenMediumAndLarge) {
   dragHandle(40);
   EXPECT_EQ(host_->property("detent").toString(), "medium") << "a short drag springs back";
   EXPECT_TRUE(isOpen());
+}
+
+TEST_F(SheetHost, DoneMovesToTheLeadingEdgeAndStillCloses) {
+  EXPECT_GT(centreOf("sheetDoneButton").x(), 480) << "trailing by default";
+  host_->setProperty("doneAtLeadingEdge", true);
+  present();
+  const QPoint done = centreOf("sheetDoneButton");
+  EXPECT_LT(done.x(), 480 - 360 + 80) << "at the panel's left edge";
+  QTest::mouseClick(window_, Qt::LeftButton, {}, done);
+  QTest::qWait(400);
+  EXPECT_FALSE(isOpen());
+  EXPECT_EQ(root_->property("doneCount").toInt(), 1);
 }
 
 TEST_F(SheetHost, LargeOnlySheetOpensLarge) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,15 +42,16 @@ class NimbrelKitCli : public ::testing::Test {
 
   // Runs `nimbrel-kit ARGS` with `input` on stdin and private settings folders; stderr is
   // appended to the captured output after a "STDERR:" marker.
-  Result run(const std::string& args, const std::string& input = "") {
+  // `env` holds extra VAR=value words that override the private settings.
+  Result run(const std::string& args, const std::string& input = "", const std::string& env = "") {
     const fs::path in = home_ / "stdin";
     const fs::path err = home_ / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     const std::string command = "env XDG_CONFIG_HOME='" + (home_ / "config").string() + "' XDG_DATA_HOME='" +
                                 (home_ / "data").string() + "' NIMBREL_CLOUD_DIR='" +
-                                (home_ / "cloud").string() +
-                                "' NIMBREL_HUB_URL= NIMBREL_RELAY_URL= '" NIMBREL_KIT_BINARY "' " + args +
-                                " <'" + in.string() + "' 2>'" + err.string() + "'";
+                                (home_ / "cloud").string() + "' NIMBREL_HUB_URL= NIMBREL_RELAY_URL= " + env +
+                                " '" NIMBREL_KIT_BINARY "' " + args + " <'" + in.string() + "' 2>'" +
+                                err.string() + "'";
     Result r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -88,8 +90,6 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
       {"packet decode 4e4d", "", 1, "STDERR:nimbrel-kit packet: not a state packet"},
       {"packet encode --slot 300 --tick 1", "", 1, "STDERR:"},
       {"bot --slot 2 --anchor 0.8,2.0,0.8 --time 1.0 --score 100", "", 0, R"("tick":20,"timestampMs":1000)"},
-      {"simulate --steps 3 --action piton@1 --action gust@2", "", 0, R"("rockfallCounter":1,"simTime":)"},
-      {"simulate --steps many", "", 1, "STDERR:"},
       {"hash --seed 0A1B2C3D --salt Summit", "", 0, "c1424009e6c727a8"},
       {"seed --date 2025-01-31T23:30:00-05:00", "", 0, R"("seedID":"2025-02-01")"},
       {"voice parse --domain cragline \"Drop piton anchor\"", "", 0, R"("actionID":"place_piton")"},
@@ -100,9 +100,6 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
       {"lzfse decode", "not a stream", 1, "STDERR:"},
       {"replay decode", "bvx$", 1, "STDERR:"},
       {"foley render --cue nope --space outdoorOpen --out x.wav", "", 1, "STDERR:"},
-      {"expedition blueprint --action piton --action gust", "", 0,
-       R"("parameters":{"altM":3875,"pitons":4,"windKt":48},"presetID":"stormGust")"},
-      {"expedition blueprint --action jump", "", 1, "STDERR:"},
       {"no-such-command", "", 1, "STDERR:nimbrel-kit: unknown command"},
   };
   for (const auto& c : cases) {
@@ -110,6 +107,52 @@ TEST_F(NimbrelKitCli, CommandsAnswerWithTheirRecordsOrAClearError) {
     const Result r = run(c.args, c.input);
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+  }
+}
+
+// Each command's usage is written once, where it is registered: `help` lists every command,
+// `--help` shows one command's usage on stdout, and a bad command line shows it on stderr after
+// the reason.
+TEST_F(NimbrelKitCli, UsageIsShownForHelpAndForABadCommandLine) {
+  const Result list = run("help");
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.out.rfind("usage: nimbrel-kit <command> [arguments]\n\ncommands:\n", 0), 0u) << list.out;
+  EXPECT_NE(list.out.find("\n  nimbrel-kit packet decode HEX"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n    URL is the catalog document itself"), std::string::npos) << list.out;
+  // The game's commands belong to the game.
+  EXPECT_EQ(list.out.find(" simulate "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find(" expedition "), std::string::npos) << list.out;
+
+  const std::string packetUsage =
+      "usage: nimbrel-kit packet encode [--mode MODE] --slot S --tick N [--pos X,Y,Z] [--yaw Y] [--pitch P] "
+      "[--vel X,Z] [--flags N] [--score N] [--time MS]   a state packet's 48 bytes, in hexadecimal\n"
+      "       nimbrel-kit packet decode HEX   the packet those bytes hold\n";
+  const struct {
+    std::string args;
+    int status;
+    std::string expected;  // the whole output
+  } cases[] = {
+      {"packet --help", 0, packetUsage},
+      {"packet decode 4e4d --help", 0, packetUsage},
+      {"help packet", 0, packetUsage},
+      {"packet", 1, "STDERR:" + packetUsage},
+      {"packet encode --tick 1", 1,
+       "STDERR:nimbrel-kit packet: --slot and --tick are required\n" + packetUsage},
+      {"hash --seed", 1,
+       "STDERR:nimbrel-kit hash: option --seed needs a value\n"
+       "usage: nimbrel-kit hash --seed SEED_ID --salt SALT   the deterministic daily hash\n"},
+      {"liveops refresh --endpoint", 1,
+       "STDERR:nimbrel-kit liveops: option --endpoint needs a value\n"
+       "usage: nimbrel-kit liveops refresh [--endpoint URL]   fetch the catalog once and print it\n"
+       "  URL is the catalog document itself, as the hub fetches it, for example\n"
+       "  http://127.0.0.1:8080/api/liveops-catalog.json. Without --endpoint the refresh asks the hub\n"
+       "  (NIMBREL_HUB_URL, or the built-in hub) for /api/liveops-catalog.json.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.expected);
   }
 }
 
@@ -121,6 +164,26 @@ TEST_F(NimbrelKitCli, ShareCodeRoundTripsThroughEncodeAndDecode) {
   const Result decoded = run("blueprint decode " + code);
   ASSERT_EQ(decoded.status, 0) << decoded.out;
   EXPECT_EQ(decoded.out, kStoreBlueprint + "\n");
+}
+
+TEST_F(NimbrelKitCli, BlueprintDecodeNamesWhyACodeFails) {
+  const Result encoded = run("blueprint encode", kStoreBlueprint);
+  const auto start = encoded.out.find("\"shareCode\":\"") + 13;
+  const std::string code = encoded.out.substr(start, encoded.out.find('"', start) - start);
+  std::string wrongDigit = code;
+  wrongDigit[7] = wrongDigit[7] == '0' ? '1' : '0';
+  const std::pair<std::string, std::string> cases[] = {
+      {"hello", "not a share code"},
+      {code.substr(0, code.size() - 3), "truncated or damaged"},
+      {wrongDigit, "fingerprint does not match"},
+  };
+  for (const auto& [text, cause] : cases) {
+    SCOPED_TRACE(text);
+    const Result r = run("blueprint decode", text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("STDERR:invalid or incomplete share code: "), 0u) << r.out;
+    EXPECT_NE(r.out.find(cause), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(NimbrelKitCli, LzfseRoundTripsBinaryData) {
@@ -265,6 +328,62 @@ TEST_F(NimbrelKitCli, LiveOpsRefreshPrintsTheServedCatalogOrFailsClearly) {
     } else {
       EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
     }
+  }
+}
+
+// ---- hub ---------------------------------------------------------------------------------------
+
+TEST_F(NimbrelKitCli, HubPrintsTheDayTheSeasonAfterARefreshAndThePortals) {
+  LiveOpsHttpServer good(LiveOpsHttpServer::Body::catalog);
+  const std::string hub = good.url().substr(0, good.url().find("/api/"));
+  const Result served = run("hub --date 2025-01-31T23:59:59Z", "", "NIMBREL_HUB_URL=" + hub);
+  ASSERT_EQ(served.status, 0) << served.out;
+  const auto doc = nlohmann::json::parse(served.out);
+  EXPECT_EQ(doc["app"], "com.nimbrel.tidewatch");
+  EXPECT_EQ(doc["seedID"], "2025-01-31");
+  ASSERT_EQ(doc["contracts"].size(), 3u);
+  EXPECT_EQ(doc["contracts"][0]["title"], "Verify zero layout conflicts & clearances");
+  EXPECT_EQ(doc["contracts"][2]["id"], "2025-01-31_2");
+  EXPECT_EQ(doc["contracts"][1]["completed"], false);
+  EXPECT_EQ(doc["seasonTitle"], "Thaw");
+  ASSERT_EQ(doc["drops"].size(), 1u);
+  EXPECT_EQ(doc["drops"][0]["id"], "d1");
+  ASSERT_EQ(doc["portals"].size(), 9u);
+  EXPECT_EQ(doc["portals"][7]["title"], "Cragline 3D");
+  EXPECT_EQ(doc["portals"][7]["urlScheme"], "cragline3d://open");
+  EXPECT_EQ(doc["portals"][7]["webPreviewURL"], hub + "/app/cragline3d");
+
+  // The next UTC day draws another set.
+  const auto nextDay = nlohmann::json::parse(run("hub --date 2025-02-01", "", "NIMBREL_HUB_URL=" + hub).out);
+  EXPECT_EQ(nextDay["seedID"], "2025-02-01");
+  EXPECT_NE(nextDay["contracts"][0]["title"], doc["contracts"][0]["title"]);
+}
+
+TEST_F(NimbrelKitCli, HubKeepsTheBuiltInSeasonWhenTheRefreshFails) {
+  std::string unreachable;
+  {
+    LiveOpsHttpServer closed(LiveOpsHttpServer::Body::catalog);
+    unreachable = closed.url().substr(0, closed.url().find("/api/"));
+  }
+  const Result r = run("hub --date 2025-01-31", "", "NIMBREL_HUB_URL=" + unreachable);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto marker = r.out.find("STDERR:");
+  ASSERT_NE(marker, std::string::npos);
+  EXPECT_NE(
+      r.out.find("nimbrel-kit hub: refresh from " + unreachable +
+                 "/api/liveops-catalog.json failed: Connection refused; the hub shows its built-in season"),
+      std::string::npos)
+      << r.out;
+  const auto doc = nlohmann::json::parse(r.out.substr(0, marker));
+  EXPECT_EQ(doc["seasonTitle"], "Winter Studio Collection");
+  ASSERT_EQ(doc["drops"].size(), 3u);
+  EXPECT_EQ(doc["drops"][0]["id"], "drop_nordic_oak");
+
+  for (const char* args : {"hub --date 2025-13-40", "hub today", "hub --date"}) {
+    SCOPED_TRACE(args);
+    const Result bad = run(args, "", "NIMBREL_HUB_URL=" + unreachable);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out.rfind("STDERR:", 0), 0u) << "nothing on stdout: " << bad.out;
   }
 }
 
@@ -458,7 +577,6 @@ TEST_F(NimbrelKitCli, SaveThatMissesAStoreExitsWithTheStoreAndTheReason) {
     std::string store;
   } cases[] = {
       {"ledger save --app com.nimbrel.tidewatch --id a", kStoreBlueprint, local, kLedgerKey, "local store"},
-      {"expedition blueprint", "", local, kLedgerKey, "local store"},
       {"profile record-voice --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
       {"profile record-visit --app com.nimbrel.tidewatch", "", cloud, kProfileKey, "shared store"},
       {"profile record-share --app com.nimbrel.tidewatch", "", local, kProfileKey, "local store"},

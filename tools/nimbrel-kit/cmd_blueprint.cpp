@@ -12,18 +12,18 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit blueprint encode < BLUEPRINT.json\n"
-    "       nimbrel-kit blueprint decode CODE_OR_LINK   (or the code on stdin)\n";
+    "encode < BLUEPRINT.json   the share code and deep link of a blueprint\n"
+    "decode CODE_OR_LINK   the blueprint in a share code or link (or the code on stdin)";
 
 int encode(CommandContext& ctx) {
-  const auto text = readCappedInput(ctx.in, ctx.err, "blueprint encode");
+  ctx.subcommand = "encode";
+  const auto text = readCappedInput(ctx);
   if (!text) return 1;
   const auto blueprint = readBlueprintJson(*text);
   if (!blueprint) {
-    ctx.err
-        << "nimbrel-kit blueprint encode: stdin is not a blueprint (a JSON object with schemaVersion, kind, "
-           "title, presetID, parameters, flags and nodes)\n";
-    return 1;
+    return ctx.fail(
+        "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
+        "flags and nodes)");
   }
   const auto p = NimbrelUGCShareCodec::encode(*blueprint);
   printJson(ctx.out, {{"shareCode", p.shareCode},
@@ -37,21 +37,28 @@ int encode(CommandContext& ctx) {
 }
 
 int decode(CommandContext& ctx, const std::vector<std::string>& words) {
+  ctx.subcommand = "decode";
   std::string text;
   if (words.size() == 1) {
     text = words.front();
   } else if (words.empty()) {
-    const auto input = readCappedInput(ctx.in, ctx.err, "blueprint decode");
+    const auto input = readCappedInput(ctx);
     if (!input) return 1;
     text = *input;
   } else {
-    ctx.err << kUsage;
+    return ctx.usageError();
+  }
+  // A code that does not decode is reported on a line of its own, without the command's name:
+  // scripts match on "invalid or incomplete share code: " at its start.
+  const auto decoded = NimbrelUGCShareCodec::decodeWithCause(text);
+  if (!decoded.blueprint) {
+    ctx.err << "invalid or incomplete share code: "
+            << NimbrelUGCShareCodec::failureDescription(decoded.failure) << '\n';
     return 1;
   }
-  const auto blueprint = NimbrelUGCShareCodec::decode(text);
-  const auto json = blueprint ? writeBlueprintJson(*blueprint) : std::nullopt;
+  const auto json = writeBlueprintJson(*decoded.blueprint);
   if (!json) {
-    ctx.err << "invalid or incomplete share code\n";
+    ctx.err << "invalid or incomplete share code: its blueprint cannot be written back as JSON\n";
     return 1;
   }
   ctx.out << *json << '\n';
@@ -63,11 +70,10 @@ int run(CommandContext& ctx) {
   if (!ctx.args.empty() && ctx.args.front() == "decode") {
     return decode(ctx, std::vector<std::string>(ctx.args.begin() + 1, ctx.args.end()));
   }
-  ctx.err << kUsage;
-  return 1;
+  return ctx.usageError();
 }
 
-const CommandRegistration reg{"blueprint", "encode < BLUEPRINT.json\ndecode CODE_OR_LINK", &run};
+const CommandRegistration reg{"blueprint", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -13,20 +13,16 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit bot --slot S --anchor X,Y,Z --time T --score N [--mode MODE]\n";
-
-int fail(CommandContext& ctx, const std::string& message) {
-  ctx.err << "nimbrel-kit bot: " << message << '\n';
-  return 1;
-}
+    "--slot S --anchor X,Y,Z --time T --score N [--mode MODE]   the state packet a co-op session "
+    "makes for a bot";
 
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
-  if (!args.ok()) return fail(ctx, args.error());
+  if (!args.ok()) return ctx.usageError(args.error());
   for (const std::string& word : ctx.args) {
     if (word.rfind("--", 0) == 0 && word != "--slot" && word != "--anchor" && word != "--time" &&
         word != "--score" && word != "--mode") {
-      return fail(ctx, "unknown argument " + word);
+      return ctx.usageError("unknown argument " + word);
     }
   }
   const auto slotText = args.value("--slot");
@@ -34,27 +30,26 @@ int run(CommandContext& ctx) {
   const auto timeText = args.value("--time");
   const auto scoreText = args.value("--score");
   if (!args.positional().empty() || !slotText || !anchorText || !timeText || !scoreText) {
-    ctx.err << kUsage;
-    return 1;
+    return ctx.usageError();
   }
 
   auto mode = ZeroServerMatchMode::stormRescueCoop2P;
   if (const auto text = args.value("--mode")) {
     const auto parsed = matchModeFromName(*text);
-    if (!parsed) return fail(ctx, "unknown mode \"" + *text + "\"");
+    if (!parsed) return ctx.fail("unknown mode \"" + *text + "\"");
     mode = *parsed;
   }
   const auto slot = parseIntegerInRange(*slotText, 0, 255);
-  if (!slot) return fail(ctx, "--slot must be a whole number from 0 to 255");
+  if (!slot) return ctx.fail("--slot must be a whole number from 0 to 255");
   const auto anchor = parseFloatTuple(*anchorText, 3);
-  if (!anchor) return fail(ctx, "--anchor must be three numbers X,Y,Z in float range");
+  if (!anchor) return ctx.fail("--anchor must be three numbers X,Y,Z in float range");
   const auto time = parseFloatInRange(*timeText);
   // The session's clock runs from 0 to just under 2^32 milliseconds (about 49.7 days).
   if (!time || !std::isfinite(*time) || *time < 0.0f || *time * 1000.0f >= 4294967296.0f) {
-    return fail(ctx, "--time must be seconds from 0 up to 4294967.295");
+    return ctx.fail("--time must be seconds from 0 up to 4294967.295");
   }
   const auto score = parseIntegerInRange(*scoreText, INT32_MIN, INT32_MAX);
-  if (!score) return fail(ctx, "--score must be a whole number from -2147483648 to 2147483647");
+  if (!score) return ctx.fail("--score must be a whole number from -2147483648 to 2147483647");
 
   NimbrelZeroServerSession session(mode);
   const auto packet =
@@ -64,7 +59,7 @@ int run(CommandContext& ctx) {
   return 0;
 }
 
-const CommandRegistration reg{"bot", "--slot S --anchor X,Y,Z --time T --score N [--mode MODE]", &run};
+const CommandRegistration reg{"bot", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -10,6 +10,8 @@
 namespace nimbrel::cli {
 namespace {
 
+constexpr const char* kUsage = "--app NAME --bundle ID --scale S   companion targets and their project YAML";
+
 nlohmann::json matrixJson(const Mat4f& m) {
   nlohmann::json columns = nlohmann::json::array();
   for (const Vec4f& c : m.columns) columns.push_back({c.x, c.y, c.z, c.w});
@@ -21,16 +23,10 @@ int run(CommandContext& ctx) {
   const auto app = args.value("--app");
   const auto bundle = args.value("--bundle");
   const auto scaleText = args.value("--scale");
-  if (!args.ok() || !args.positional().empty() || !app || !bundle || !scaleText) {
-    ctx.err << "usage: nimbrel-kit companion --app NAME --bundle ID --scale S\n";
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!args.positional().empty() || !app || !bundle || !scaleText) return ctx.usageError();
   const auto scale = parseFloat(*scaleText);
-  if (!scale || !std::isfinite(*scale)) {
-    ctx.err << "nimbrel-kit companion: --scale must be a finite number\n";
-    return 1;
-  }
+  if (!scale || !std::isfinite(*scale)) return ctx.fail("--scale must be a finite number");
   const UniversalEcosystemSpec spec = NimbrelSpatialEcosystem::buildUniversalSpec(*app, *bundle, *scale);
 
   nlohmann::json targets = nlohmann::json::array();
@@ -60,8 +56,7 @@ int run(CommandContext& ctx) {
   return 0;
 }
 
-const CommandRegistration reg{
-    "companion", "--app NAME --bundle ID --scale S   companion targets and their project YAML", &run};
+const CommandRegistration reg{"companion", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -4,6 +4,7 @@
 #include "core/liveops/nimbrel_daily_contract_engine.h"
 #include "core/util/iso8601.h"
 #include "kit_json_io.h"
+#include "live_ops_refresh.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -12,36 +13,21 @@ int run(CommandContext& ctx) {
   ArgList args(ctx.args);
   const auto app = args.value("--app");
   const auto dateText = args.value("--date");
-  if (!args.ok() || !app || app->empty() || !args.positional().empty()) {
-    ctx.err << "usage: nimbrel-kit contracts --app APP_RAW_VALUE [--date ISO8601]\n";
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!app || app->empty() || !args.positional().empty()) return ctx.usageError();
   const auto date = dateText ? parseIso8601(*dateText) : std::chrono::system_clock::now();
-  if (!date) {
-    ctx.err << "nimbrel-kit contracts: --date must be an ISO 8601 date such as 2025-01-31 or "
-               "2025-01-31T23:59:59Z\n";
-    return 1;
-  }
+  if (!date) return ctx.fail("--date must be an ISO 8601 date such as 2025-01-31 or 2025-01-31T23:59:59Z");
   const auto appID = appIDFromRawValue(*app);
   if (!appID) {
-    ctx.err << "nimbrel-kit contracts: unknown app \"" << *app << "\"; apps are given by raw value, such as "
-            << rawValue(NimbrelAppID::tidewatch) << '\n';
-    return 1;
+    return ctx.fail("unknown app \"" + *app + "\"; apps are given by raw value, such as " +
+                    std::string(rawValue(NimbrelAppID::tidewatch)));
   }
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& c : NimbrelDailyContractEngine::contractsForToday(*appID, *date)) {
-    list.push_back({{"id", c.id},
-                    {"title", c.title},
-                    {"rewardPoints", c.rewardPoints},
-                    {"seedID", c.seedID},
-                    {"completed", c.completed}});
-  }
-  printJson(ctx.out, list);
+  printJson(ctx.out, contractsJson(NimbrelDailyContractEngine::contractsForToday(*appID, *date)));
   return 0;
 }
 
-const CommandRegistration reg{"contracts", "--app APP_RAW_VALUE [--date ISO8601]", &run};
+const CommandRegistration reg{
+    "contracts", "--app APP_RAW_VALUE [--date ISO8601]   the day's three studio contracts", &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

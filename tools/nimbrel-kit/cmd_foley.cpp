@@ -16,8 +16,9 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit foley report\n"
-    "       nimbrel-kit foley render --cue CUE --space SPACE --out FILE.wav [--repeat N] [--tail SECONDS]\n";
+    "report   synthesise every cue and report peak, clipping and variety\n"
+    "render --cue CUE --space SPACE --out FILE.wav [--repeat N] [--tail SECONDS]   a cue through the "
+    "output chain into a WAV file";
 
 template <class Names>
 std::string joined(const Names& all) {
@@ -42,36 +43,25 @@ int render(CommandContext& ctx, const ArgList& args) {
   const auto spaceName = args.value("--space");
   const auto outPath = args.value("--out");
   if (!cueName || !spaceName || !outPath || outPath->empty()) {
-    ctx.err << kUsage;
-    return 1;
+    return ctx.usageError();
   }
   const auto cue = foleyCueFromRawValue(*cueName);
-  if (!cue) {
-    ctx.err << "nimbrel-kit foley: unknown cue \"" << *cueName << "\"; valid cues: " << joined(kAllFoleyCues)
-            << '\n';
-    return 1;
-  }
+  if (!cue) return ctx.fail("unknown cue \"" + *cueName + "\"; valid cues: " + joined(kAllFoleyCues));
   const auto space = acousticSpaceFromRawValue(*spaceName);
   if (!space) {
-    ctx.err << "nimbrel-kit foley: unknown space \"" << *spaceName
-            << "\"; valid spaces: " << joined(kAllAcousticSpaces) << '\n';
-    return 1;
+    return ctx.fail("unknown space \"" + *spaceName + "\"; valid spaces: " + joined(kAllAcousticSpaces));
   }
   long long repeat = 1;
   if (const auto text = args.value("--repeat")) {
     const auto n = parseInteger(*text);
-    if (!n || *n < 1 || *n > 16) {
-      ctx.err << "nimbrel-kit foley: --repeat must be a whole number from 1 to 16\n";
-      return 1;
-    }
+    if (!n || *n < 1 || *n > 16) return ctx.fail("--repeat must be a whole number from 1 to 16");
     repeat = *n;
   }
   double tail = 1.5;
   if (const auto text = args.value("--tail")) {
     const auto t = parseDouble(*text);
     if (!t || !std::isfinite(*t) || *t < 0 || *t > FoleyOutputChain::kMaxTailSeconds) {
-      ctx.err << "nimbrel-kit foley: --tail must be a number of seconds from 0 to 10\n";
-      return 1;
+      return ctx.fail("--tail must be a number of seconds from 0 to 10");
     }
     tail = *t;
   }
@@ -90,9 +80,7 @@ int render(CommandContext& ctx, const ArgList& args) {
     if (!result && foley.outputChain()) error = foley.outputChain()->error();
   }
   if (!result) {
-    ctx.err << "nimbrel-kit foley: could not write \"" << out.string() << "\""
-            << (error.empty() ? "" : ": " + error) << '\n';
-    return 1;
+    return ctx.fail("could not write \"" + out.string() + "\"" + (error.empty() ? "" : ": " + error));
   }
   const nlohmann::json json = {
       {"cue", std::string(rawValue(*cue))},
@@ -110,22 +98,15 @@ int render(CommandContext& ctx, const ArgList& args) {
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
   if (!args.ok() || args.positional().size() != 1) {
-    ctx.err << kUsage;
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
+    return ctx.usageError(args.ok() ? "" : args.error());
   }
   const std::string& sub = args.positional()[0];
   if (sub == "report") return report(ctx);
   if (sub == "render") return render(ctx, args);
-  ctx.err << "nimbrel-kit foley: unknown sub-command \"" << sub << "\"\n" << kUsage;
-  return 1;
+  return ctx.usageError("unknown sub-command \"" + sub + "\"");
 }
 
-const CommandRegistration reg{"foley",
-                              "report   synthesise every cue and report peak, clipping and variety\n"
-                              "render --cue CUE --space SPACE --out FILE.wav [--repeat N] [--tail SECONDS]"
-                              "   a cue through the output chain into a WAV file",
-                              &run};
+const CommandRegistration reg{"foley", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

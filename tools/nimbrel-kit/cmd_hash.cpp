@@ -13,11 +13,8 @@ int run(CommandContext& ctx) {
   ArgList args(ctx.args);
   const auto seed = args.value("--seed");
   const auto salt = args.value("--salt");
-  if (!args.ok() || !seed || !salt || !args.positional().empty()) {
-    ctx.err << "usage: nimbrel-kit hash --seed SEED_ID --salt SALT\n";
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!seed || !salt || !args.positional().empty()) return ctx.usageError();
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx",
                 static_cast<unsigned long long>(NimbrelDailyChallengeSeed::deterministicHash(*seed, *salt)));
@@ -25,7 +22,7 @@ int run(CommandContext& ctx) {
   return 0;
 }
 
-const CommandRegistration reg{"hash", "--seed SEED_ID --salt SALT", &run};
+const CommandRegistration reg{"hash", "--seed SEED_ID --salt SALT   the deterministic daily hash", &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

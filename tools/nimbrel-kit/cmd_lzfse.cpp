@@ -14,15 +14,16 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit lzfse encode < FILE > FILE.lzfse\n"
-    "       nimbrel-kit lzfse decode [--max-bytes N] < FILE.lzfse > FILE\n";
+    "encode < FILE > FILE.lzfse\n"
+    "decode [--max-bytes N] < FILE.lzfse > FILE";
 
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 constexpr std::size_t kDefaultMaxOutputBytes = std::size_t{256} << 20;
 
 // All of stdin for the encoder, up to kMaxInputBytes. The buffer grows geometrically but never
 // beyond the limit and one read, so refusing a larger input costs no more than the limit.
-std::optional<std::vector<std::uint8_t>> readAll(std::istream& in, std::ostream& err) {
+std::optional<std::vector<std::uint8_t>> readAll(const CommandContext& ctx) {
+  std::istream& in = ctx.in;
   std::vector<std::uint8_t> bytes;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
@@ -32,7 +33,7 @@ std::optional<std::vector<std::uint8_t>> readAll(std::istream& in, std::ostream&
           std::min(std::max(bytes.capacity() * 2, bytes.size() + n), kMaxInputBytes + buffer.size()));
     bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     if (bytes.size() > kMaxInputBytes) {
-      err << "nimbrel-kit lzfse encode: input is larger than 1 GiB\n";
+      ctx.fail("input is larger than 1 GiB");
       return std::nullopt;
     }
   }
@@ -45,25 +46,22 @@ void writeAll(std::ostream& out, const std::vector<std::uint8_t>& bytes) {
 
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
-  if (!args.ok() || args.positional().size() != 1) {
-    ctx.err << (args.ok() ? "" : args.error() + "\n") << kUsage;
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (args.positional().size() != 1) return ctx.usageError();
   const std::string& verb = args.positional().front();
   if (verb == "encode") {
-    const auto input = readAll(ctx.in, ctx.err);
+    ctx.subcommand = "encode";
+    const auto input = readAll(ctx);
     if (!input) return 1;
     writeAll(ctx.out, lzfseEncode(*input));
     return 0;
   }
   if (verb == "decode") {
+    ctx.subcommand = "decode";
     std::size_t cap = kDefaultMaxOutputBytes;
     if (const auto text = args.value("--max-bytes")) {
       const auto n = parseUnsigned(*text);
-      if (!n) {
-        ctx.err << "nimbrel-kit lzfse decode: --max-bytes needs a whole number of bytes\n";
-        return 1;
-      }
+      if (!n) return ctx.fail("--max-bytes needs a whole number of bytes");
       cap = static_cast<std::size_t>(*n);
     }
     // Block by block from stdin: input that is not a stream is refused after four bytes, and
@@ -71,20 +69,19 @@ int run(CommandContext& ctx) {
     LzfseError error{};
     const auto output = lzfseDecodeFrom(lzfseReaderOf(ctx.in), cap, &error);
     if (!output) {
-      ctx.err << "nimbrel-kit lzfse decode: " << describe(error);
-      if (error == LzfseError::OutputTooLarge) ctx.err << " (" << cap << "; raise it with --max-bytes)";
-      ctx.err << '\n';
-      return 1;
+      std::string message(describe(error));
+      if (error == LzfseError::OutputTooLarge) {
+        message += " (" + std::to_string(cap) + "; raise it with --max-bytes)";
+      }
+      return ctx.fail(message);
     }
     writeAll(ctx.out, *output);
     return 0;
   }
-  ctx.err << kUsage;
-  return 1;
+  return ctx.usageError();
 }
 
-const CommandRegistration reg{"lzfse",
-                              "encode < FILE > FILE.lzfse\ndecode [--max-bytes N] < FILE.lzfse > FILE", &run};
+const CommandRegistration reg{"lzfse", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

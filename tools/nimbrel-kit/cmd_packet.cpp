@@ -12,14 +12,9 @@ namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: nimbrel-kit packet encode [--mode MODE] --slot S --tick N [--pos X,Y,Z] [--yaw Y] [--pitch P]\n"
-    "                                 [--vel X,Z] [--flags N] [--score N] [--time MS]\n"
-    "       nimbrel-kit packet decode HEX\n";
-
-int fail(CommandContext& ctx, const std::string& message) {
-  ctx.err << "nimbrel-kit packet: " << message << '\n';
-  return 1;
-}
+    "encode [--mode MODE] --slot S --tick N [--pos X,Y,Z] [--yaw Y] [--pitch P] [--vel X,Z] [--flags N] "
+    "[--score N] [--time MS]   a state packet's 48 bytes, in hexadecimal\n"
+    "decode HEX   the packet those bytes hold";
 
 int encode(CommandContext& ctx) {
   static const std::vector<std::string> known = {"--mode",  "--slot", "--tick",  "--pos",   "--yaw",
@@ -28,8 +23,8 @@ int encode(CommandContext& ctx) {
   for (std::size_t i = 1; i < ctx.args.size(); i += 2) {
     const std::string& name = ctx.args[i];
     if (std::find(known.begin(), known.end(), name) == known.end())
-      return fail(ctx, "unknown argument " + name);
-    if (i + 1 >= ctx.args.size()) return fail(ctx, "option " + name + " needs a value");
+      return ctx.usageError("unknown argument " + name);
+    if (i + 1 >= ctx.args.size()) return ctx.usageError("option " + name + " needs a value");
     options.emplace_back(name, ctx.args[i + 1]);
   }
   const auto value = [&](const std::string& name) -> std::optional<std::string> {
@@ -44,30 +39,30 @@ int encode(CommandContext& ctx) {
   if (const auto text = value("--mode")) {
     const auto parsed = matchModeFromName(*text);
     if (!parsed) {
-      return fail(ctx, "unknown mode \"" + *text +
-                           "\" (dominoesMatch4P, golfMatchPlay1v1, stormRescueCoop2P, bastionDefense4P, "
-                           "workshopReview2P)");
+      return ctx.fail("unknown mode \"" + *text +
+                      "\" (dominoesMatch4P, golfMatchPlay1v1, stormRescueCoop2P, bastionDefense4P, "
+                      "workshopReview2P)");
     }
     mode = *parsed;
   }
   const auto slotText = value("--slot");
   const auto tickText = value("--tick");
-  if (!slotText || !tickText) return fail(ctx, "--slot and --tick are required\n" + std::string(kUsage));
+  if (!slotText || !tickText) return ctx.usageError("--slot and --tick are required");
   const auto slot = parseIntegerInRange(*slotText, 0, 255);
-  if (!slot) return fail(ctx, "--slot must be a whole number from 0 to 255");
+  if (!slot) return ctx.fail("--slot must be a whole number from 0 to 255");
   const auto tick = parseIntegerInRange(*tickText, 0, UINT32_MAX);
-  if (!tick) return fail(ctx, "--tick must be a whole number from 0 to 4294967295");
+  if (!tick) return ctx.fail("--tick must be a whole number from 0 to 4294967295");
 
   std::vector<float> pos{0, 0, 0};
   if (const auto text = value("--pos")) {
     const auto parsed = parseFloatTuple(*text, 3);
-    if (!parsed) return fail(ctx, "--pos must be three numbers X,Y,Z in float range");
+    if (!parsed) return ctx.fail("--pos must be three numbers X,Y,Z in float range");
     pos = *parsed;
   }
   std::vector<float> vel{0, 0};
   if (const auto text = value("--vel")) {
     const auto parsed = parseFloatTuple(*text, 2);
-    if (!parsed) return fail(ctx, "--vel must be two numbers X,Z in float range");
+    if (!parsed) return ctx.fail("--vel must be two numbers X,Z in float range");
     vel = *parsed;
   }
   float yaw = 0.0f;
@@ -75,7 +70,7 @@ int encode(CommandContext& ctx) {
   for (auto [name, target] : {std::pair{"--yaw", &yaw}, std::pair{"--pitch", &pitch}}) {
     if (const auto text = value(name)) {
       const auto parsed = parseFloatInRange(*text);
-      if (!parsed) return fail(ctx, std::string(name) + " must be a number in float range");
+      if (!parsed) return ctx.fail(std::string(name) + " must be a number in float range");
       *target = *parsed;
     }
   }
@@ -84,17 +79,17 @@ int encode(CommandContext& ctx) {
   long long timeMs = 0;
   if (const auto text = value("--flags")) {
     const auto parsed = parseIntegerInRange(*text, 0, UINT32_MAX);
-    if (!parsed) return fail(ctx, "--flags must be a whole number from 0 to 4294967295");
+    if (!parsed) return ctx.fail("--flags must be a whole number from 0 to 4294967295");
     flags = *parsed;
   }
   if (const auto text = value("--score")) {
     const auto parsed = parseIntegerInRange(*text, INT32_MIN, INT32_MAX);
-    if (!parsed) return fail(ctx, "--score must be a whole number from -2147483648 to 2147483647");
+    if (!parsed) return ctx.fail("--score must be a whole number from -2147483648 to 2147483647");
     score = *parsed;
   }
   if (const auto text = value("--time")) {
     const auto parsed = parseIntegerInRange(*text, 0, UINT32_MAX);
-    if (!parsed) return fail(ctx, "--time must be a whole number of milliseconds from 0 to 4294967295");
+    if (!parsed) return ctx.fail("--time must be a whole number of milliseconds from 0 to 4294967295");
     timeMs = *parsed;
   }
 
@@ -120,19 +115,20 @@ int hexValue(char c) {
 }
 
 int decode(CommandContext& ctx) {
-  if (ctx.args.size() != 2) return fail(ctx, "decode takes one argument, the packet's hexadecimal digits");
+  if (ctx.args.size() != 2)
+    return ctx.usageError("decode takes one argument, the packet's hexadecimal digits");
   const std::string& hex = ctx.args[1];
   // Only a 96-digit text can hold a packet; anything else is rejected before any work.
-  if (hex.size() != 2 * ZeroServerStatePacket::expectedByteSize) return fail(ctx, "not a state packet");
+  if (hex.size() != 2 * ZeroServerStatePacket::expectedByteSize) return ctx.fail("not a state packet");
   std::vector<std::uint8_t> bytes;
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     const int hi = hexValue(hex[i]);
     const int lo = hexValue(hex[i + 1]);
-    if (hi < 0 || lo < 0) return fail(ctx, "not a state packet");
+    if (hi < 0 || lo < 0) return ctx.fail("not a state packet");
     bytes.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
   }
   const auto packet = ZeroServerStatePacket::decodeBinary(bytes);
-  if (!packet) return fail(ctx, "not a state packet");
+  if (!packet) return ctx.fail("not a state packet");
   ctx.out << packetJson(*packet).dump() << '\n';
   return 0;
 }
@@ -140,15 +136,10 @@ int decode(CommandContext& ctx) {
 int run(CommandContext& ctx) {
   if (!ctx.args.empty() && ctx.args[0] == "encode") return encode(ctx);
   if (!ctx.args.empty() && ctx.args[0] == "decode") return decode(ctx);
-  ctx.err << kUsage;
-  return 1;
+  return ctx.usageError();
 }
 
-const CommandRegistration reg{"packet",
-                              "encode [--mode MODE] --slot S --tick N [--pos X,Y,Z] [--yaw Y] [--pitch P] "
-                              "[--vel X,Z] [--flags N] [--score N] [--time MS]\n"
-                              "decode HEX",
-                              &run};
+const CommandRegistration reg{"packet", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

@@ -7,28 +7,22 @@
 namespace nimbrel::cli {
 namespace {
 
-constexpr const char* kUsage = "usage: nimbrel-kit room invite --prefix PREFIX < BLUEPRINT.json\n";
+constexpr const char* kUsage = "invite --prefix PREFIX < BLUEPRINT.json   the room links for a blueprint";
 
 int run(CommandContext& ctx) {
-  if (ctx.args.empty() || ctx.args.front() != "invite") {
-    ctx.err << kUsage;
-    return 1;
-  }
+  if (ctx.args.empty() || ctx.args.front() != "invite") return ctx.usageError();
+  ctx.subcommand = "invite";
   ArgList args(std::vector<std::string>(ctx.args.begin() + 1, ctx.args.end()));
   const auto prefix = args.value("--prefix");
-  if (!args.ok() || !prefix || !args.positional().empty()) {
-    ctx.err << kUsage;
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
-  const auto text = readCappedInput(ctx.in, ctx.err, "room invite");
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!prefix || !args.positional().empty()) return ctx.usageError();
+  const auto text = readCappedInput(ctx);
   if (!text) return 1;
   const auto blueprint = readBlueprintJson(*text);
   if (!blueprint) {
-    ctx.err << "nimbrel-kit room invite: stdin is not a blueprint (a JSON object with schemaVersion, kind, "
-               "title, "
-               "presetID, parameters, flags and nodes)\n";
-    return 1;
+    return ctx.fail(
+        "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
+        "flags and nodes)");
   }
   const auto invite = NimbrelCloudflareRoomLink::makeInvite(*prefix, *blueprint);
   printJson(ctx.out, {{"roomCode", invite.roomCode},
@@ -37,7 +31,7 @@ int run(CommandContext& ctx) {
   return 0;
 }
 
-const CommandRegistration reg{"room", "invite --prefix PREFIX < BLUEPRINT.json", &run};
+const CommandRegistration reg{"room", kUsage, &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

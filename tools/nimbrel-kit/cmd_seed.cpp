@@ -11,22 +11,15 @@ namespace {
 int run(CommandContext& ctx) {
   ArgList args(ctx.args);
   const auto dateText = args.value("--date");
-  if (!args.ok() || !args.positional().empty()) {
-    ctx.err << "usage: nimbrel-kit seed [--date ISO8601]\n";
-    if (!args.ok()) ctx.err << args.error() << '\n';
-    return 1;
-  }
+  if (!args.ok()) return ctx.usageError(args.error());
+  if (!args.positional().empty()) return ctx.usageError();
   const auto date = dateText ? parseIso8601(*dateText) : std::chrono::system_clock::now();
-  if (!date) {
-    ctx.err
-        << "nimbrel-kit seed: --date must be an ISO 8601 date such as 2025-01-31 or 2025-01-31T23:59:59Z\n";
-    return 1;
-  }
+  if (!date) return ctx.fail("--date must be an ISO 8601 date such as 2025-01-31 or 2025-01-31T23:59:59Z");
   printJson(ctx.out, {{"seedID", NimbrelDailyChallengeSeed::todaySeedID(*date)}});
   return 0;
 }
 
-const CommandRegistration reg{"seed", "[--date ISO8601]", &run};
+const CommandRegistration reg{"seed", "[--date ISO8601]   the daily seed id of the date's UTC day", &run};
 
 }  // namespace
 }  // namespace nimbrel::cli

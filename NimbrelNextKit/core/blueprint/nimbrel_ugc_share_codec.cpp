@@ -138,16 +138,18 @@ BlueprintSharePackage encode(const Nimbrel3DBlueprint& blueprint) {
           std::move(notes)};
 }
 
-std::optional<Nimbrel3DBlueprint> decode(std::string_view text) {
+ShareCodeDecoding decodeWithCause(std::string_view text) {
+  const auto fail = [](ShareCodeFailure why) { return ShareCodeDecoding{std::nullopt, why}; };
+  if (text.size() > kMaxShareTextBytes) return fail(ShareCodeFailure::notAShareCode);
   text = trimWhitespaceAndNewlines(text);
   if (auto at = text.find("code="); at != std::string_view::npos) {
     text.remove_prefix(at + 5);
     if (auto amp = text.find('&'); amp != std::string_view::npos) text = text.substr(0, amp);
   }
-  if (!text.starts_with(kCodePrefix)) return std::nullopt;
+  if (!text.starts_with(kCodePrefix)) return fail(ShareCodeFailure::notAShareCode);
   text.remove_prefix(kCodePrefix.size());
   const auto dash = text.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
+  if (dash == std::string_view::npos || dash + 1 == text.size()) return fail(ShareCodeFailure::damagedCode);
   std::string claimed(text.substr(0, dash));
   std::string payloadText(text.substr(dash + 1));
 
@@ -155,7 +157,7 @@ std::optional<Nimbrel3DBlueprint> decode(std::string_view text) {
   std::replace(payloadText.begin(), payloadText.end(), '_', '/');
   while (payloadText.size() % 4 != 0) payloadText.push_back('=');
   const auto payload = base64Decode(payloadText, Base64Alphabet::standard);
-  if (!payload) return std::nullopt;
+  if (!payload) return fail(ShareCodeFailure::damagedCode);
 
   // A payload that does not inflate is taken as uncompressed JSON, the form encoding falls back to.
   const auto inflated = zlibDecompress(*payload);
@@ -164,8 +166,31 @@ std::optional<Nimbrel3DBlueprint> decode(std::string_view text) {
 
   std::transform(claimed.begin(), claimed.end(), claimed.begin(),
                  [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-  if (claimed != fingerprint(json)) return std::nullopt;
-  return readBlueprintJson(json);
+  if (claimed != fingerprint(json)) {
+    // Bytes that neither inflate nor match are most likely a cut or mangled payload.
+    return fail(inflated ? ShareCodeFailure::fingerprintMismatch : ShareCodeFailure::damagedCode);
+  }
+  auto blueprint = readBlueprintJson(json);
+  if (!blueprint) return fail(ShareCodeFailure::notABlueprint);
+  return {std::move(blueprint), ShareCodeFailure::notAShareCode};
+}
+
+std::optional<Nimbrel3DBlueprint> decode(std::string_view text) {
+  return decodeWithCause(text).blueprint;
+}
+
+std::string_view failureDescription(ShareCodeFailure failure) {
+  switch (failure) {
+    case ShareCodeFailure::notAShareCode:
+      return "This is not a share code: codes start with NM3D- (or sit in a nimbrel-3d:// link).";
+    case ShareCodeFailure::damagedCode:
+      return "The code is truncated or damaged: copy the whole code again.";
+    case ShareCodeFailure::fingerprintMismatch:
+      return "The code's fingerprint does not match its contents.";
+    case ShareCodeFailure::notABlueprint:
+      return "The code's contents are not a 3D blueprint.";
+  }
+  return "This is not a share code.";
 }
 
 }  // namespace nimbrel::NimbrelUGCShareCodec

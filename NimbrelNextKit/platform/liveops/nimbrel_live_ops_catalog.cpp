@@ -59,7 +59,8 @@ QString tooLargeDetail() {
 
 }  // namespace
 
-void NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
+quint64 NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
+  const quint64 id = ++lastRefreshId_;
   QNetworkRequest request(endpoint);
   // The body is asked for as it is, never compressed: a catalog is small, the cap then counts what
   // the server sends, and no compressed body can inflate in memory (Qt 6.4 also leaves a reply
@@ -105,8 +106,10 @@ void NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
     }
   };
   connect(reply, &QNetworkReply::readyRead, reply, take);
+  running_.insert(id, stop);
 
-  connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, take] {
+  connect(reply, &QNetworkReply::finished, this, [this, id, reply, transfer, take] {
+    running_.remove(id);
     reply->deleteLater();
     take();
     const auto [outcome, detail] = [&]() -> std::pair<Outcome, QString> {
@@ -129,8 +132,15 @@ void NimbrelLiveOpsCatalog::refreshFromCloudflare(const QUrl& endpoint) {
       apply(std::move(*payload));
       return {Outcome::applied, QString()};
     }();
-    emit refreshFinished(outcome, detail);
+    emit refreshFinished(outcome, detail, id);
   });
+  return id;
+}
+
+void NimbrelLiveOpsCatalog::cancelRefresh(quint64 refreshId) {
+  // Copied out first: stopping aborts the reply, whose finished handler removes the entry.
+  const auto stop = running_.value(refreshId);
+  if (stop) stop(Outcome::cancelled, QStringLiteral("the refresh was cancelled"));
 }
 
 void NimbrelLiveOpsCatalog::apply(LiveOpsCatalogPayload payload) {

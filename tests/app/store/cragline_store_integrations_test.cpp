@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/blueprint/nimbrel_3d_blueprint.h"
+#include "core/blueprint/nimbrel_ugc_share_codec.h"
 #include "core/portfolio/nimbrel_app_id.h"
 #include "cragline_store.h"
 #include "platform/foley/nimbrel_sound_fab3_foley.h"
@@ -132,6 +133,27 @@ TEST_F(StoreIntegrations, BlueprintOfANewExpeditionIsSavedInTheLedger) {
                 .currentLedger()
                 .savedBlueprintsByID.at("alpine_latest"),
             saved.at("alpine_latest"));
+}
+
+TEST_F(StoreIntegrations, BlueprintGoesToTheStoresTheStoreWasGiven) {
+  const nimbrel::PortfolioStores given{nimbrel::FolderKeyValueStore(dir_ / "given-local"),
+                                       nimbrel::FolderKeyValueStore(dir_ / "given-shared")};
+  store_.setWorkspaceStores(given);
+  store_.placePiton();
+  store_.makeBlueprint();
+  ASSERT_TRUE(store_.lastBlueprintSaveStatus());
+  EXPECT_TRUE(store_.lastBlueprintSaveStatus()->ok()) << store_.lastBlueprintSaveStatus()->describe();
+
+  const auto saved = nimbrel::NimbrelCloudWorkspaceSync(nimbrel::NimbrelAppID::tidewatch, given)
+                         .currentLedger()
+                         .savedBlueprintsByID;
+  ASSERT_EQ(saved.count("alpine_latest"), 1u);
+  const auto decoded = nimbrel::NimbrelUGCShareCodec::decode(saved.at("alpine_latest"));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->title, "Alpine Pitch 3875m · 4 Pitons");
+  EXPECT_TRUE(nimbrel::NimbrelCloudWorkspaceSync(nimbrel::NimbrelAppID::tidewatch)
+                  .currentLedger()
+                  .savedBlueprintsByID.empty());
 }
 
 TEST_F(StoreIntegrations, ApplyingABlueprintClampsInTableOrderAndIgnoresTheRest) {

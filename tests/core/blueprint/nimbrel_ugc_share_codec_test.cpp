@@ -131,6 +131,60 @@ TEST(ShareCodec, DecodingToleratesWrappingAndRejectsTampering) {
   for (const auto& [text, decodes] : cases) EXPECT_EQ(codec::decode(text).has_value(), decodes) << text;
 }
 
+TEST(ShareCodec, FailuresNameTheirCause) {
+  using F = ShareCodeFailure;
+  const std::string code = codec::encode(storeBlueprint()).shareCode;
+  const std::string fingerprint = code.substr(5, 8);
+  const std::string payload = code.substr(14);
+  std::string wrongDigit = code;
+  wrongDigit[7] = wrongDigit[7] == '0' ? '1' : '0';
+  // Sound codes around JSON that is not a blueprint, compressed and plain.
+  const std::string other = R"({"hello":"world"})";
+  const auto otherDeflated = codec::zlibCompress(bytesOf(other));
+  ASSERT_TRUE(otherDeflated);
+  const std::string notBlueprint = "NM3D-" + codec::fingerprint(other) + "-" +
+                                   base64Encode(*otherDeflated, Base64Alphabet::urlSafe, false);
+  const std::string plainNotBlueprint = "NM3D-" + codec::fingerprint("hello") + "-" +
+                                        base64Encode(bytesOf("hello"), Base64Alphabet::urlSafe, false);
+
+  const std::pair<std::string, F> cases[] = {
+      {"", F::notAShareCode},
+      {"hello there", F::notAShareCode},
+      {"nm3d-" + code.substr(5), F::notAShareCode},
+      {"nimbrel-3d://blueprint?code=", F::notAShareCode},
+      {std::string(10u << 20, 'A'), F::notAShareCode},
+      {"NM3D-" + fingerprint, F::damagedCode},
+      {"NM3D-" + fingerprint + "-", F::damagedCode},
+      {code.substr(0, code.size() - 3), F::damagedCode},
+      {code + "*", F::damagedCode},
+      {"nimbrel-3d://blueprint?code=" + code.substr(0, 40) + "&from=chat", F::damagedCode},
+      {wrongDigit, F::fingerprintMismatch},
+      {"NM3D-00000000-" + payload, F::fingerprintMismatch},
+      {notBlueprint, F::notABlueprint},
+      {plainNotBlueprint, F::notABlueprint},
+  };
+  for (const auto& [text, cause] : cases) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const auto decoded = codec::decodeWithCause(text);
+    EXPECT_FALSE(decoded.blueprint);
+    EXPECT_EQ(decoded.failure, cause);
+    EXPECT_FALSE(codec::decode(text)) << "the plain decode agrees";
+  }
+  for (const F cause : {F::notAShareCode, F::damagedCode, F::fingerprintMismatch, F::notABlueprint})
+    EXPECT_FALSE(codec::failureDescription(cause).empty());
+  EXPECT_EQ(codec::decodeWithCause(code).blueprint, storeBlueprint());
+}
+
+TEST(ShareCodec, TextsLongerThanTheCapAreRefusedWhole) {
+  // A sound code wrapped in white space decodes up to the cap and not one byte past it.
+  const std::string code = codec::encode(storeBlueprint()).shareCode;
+  std::string atCap = code + std::string(codec::kMaxShareTextBytes - code.size(), ' ');
+  EXPECT_EQ(codec::decode(atCap), storeBlueprint());
+  atCap.push_back(' ');
+  EXPECT_EQ(codec::decodeWithCause(atCap).failure, ShareCodeFailure::notAShareCode);
+  EXPECT_FALSE(codec::decodeWithCause(atCap).blueprint);
+}
+
 TEST(ShareCodec, UncompressedPayloadsAreAccepted) {
   const std::string code = "NM3D-" + codec::fingerprint(kStoreBlueprintJson) + "-" +
                            base64Encode(bytesOf(kStoreBlueprintJson), Base64Alphabet::urlSafe, false);

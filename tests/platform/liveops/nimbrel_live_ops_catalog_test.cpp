@@ -5,112 +5,33 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
+#include <QTest>
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include "catalog_http_server.h"
 
 namespace {
 
 using nimbrel::NimbrelLiveOpsCatalog;
 using Outcome = NimbrelLiveOpsCatalog::RefreshOutcome;
-
-// A one-route HTTP server on 127.0.0.1 that answers every request with the configured reply.
-class CatalogServer {
- public:
-  enum class Mode {
-    answer,          // status and body with a Content-Length, then close
-    silent,          // accept the connection and never answer
-    endlessChunked,  // 200 and a chunked body that never ends, sent as fast as it is taken
-    drip,            // 200 and the body with its Content-Length, one byte a second
-  };
-  struct Reply {
-    int status = 200;
-    QByteArray body;
-    Mode mode = Mode::answer;
-    QByteArray headers;  // extra header lines, each ending in CRLF
-  };
-
-  CatalogServer() {
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          request_ += socket->readAll();
-          if (!request_.contains("\r\n\r\n") || reply_.mode == Mode::silent) return;
-          request_.clear();
-          ++requests_;
-          answer(socket);
-        });
-      }
-    });
-    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
-  }
-
-  void set(Reply reply) {
-    reply_ = std::move(reply);
-    request_.clear();
-  }
-  QUrl url() const {
-    return QUrl(QString("http://127.0.0.1:%1/api/liveops-catalog.json").arg(server_.serverPort()));
-  }
-  int requests() const { return requests_; }
-
- private:
-  void answer(QTcpSocket* socket) {
-    const QByteArray status =
-        "HTTP/1.1 " + QByteArray::number(reply_.status) + " Status\r\n" + reply_.headers;
-    const QByteArray length = "Content-Length: " + QByteArray::number(reply_.body.size()) + "\r\n\r\n";
-    switch (reply_.mode) {
-      case Mode::silent:
-        break;
-      case Mode::answer:
-        socket->write(status + "Content-Type: application/json\r\nConnection: close\r\n" + length +
-                      reply_.body);
-        socket->disconnectFromHost();
-        break;
-      case Mode::endlessChunked: {
-        // Only as much is queued as the peer has taken, so the server itself holds little.
-        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, ' ') + "\r\n";
-        socket->write(status + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                      chunk);
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
-          if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 0x40000) {
-            socket->write(chunk);
-          }
-        });
-        break;
-      }
-      case Mode::drip: {
-        socket->write(status + "Content-Type: application/json\r\n" + length);
-        auto* timer = new QTimer(socket);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, body = reply_.body, sent = 0]() mutable {
-          if (sent < body.size()) socket->write(body.mid(sent++, 1));
-        });
-        timer->start(1000);
-        break;
-      }
-    }
-  }
-
-  QTcpServer server_;
-  Reply reply_;
-  QByteArray request_;
-  int requests_ = 0;
-};
+using nimbrel::testing::CatalogServer;
 
 // Runs one refresh to its end and returns how it ended.
 Outcome refresh(NimbrelLiveOpsCatalog& catalog, const QUrl& url) {
   QSignalSpy finished(&catalog, &NimbrelLiveOpsCatalog::refreshFinished);
-  catalog.refreshFromCloudflare(url);
+  const quint64 id = catalog.refreshFromCloudflare(url);
+  EXPECT_NE(id, 0u);
+  EXPECT_TRUE(catalog.isRefreshing(id));
   EXPECT_TRUE(finished.wait(10000));
   EXPECT_EQ(finished.size(), 1);
   if (finished.isEmpty()) return Outcome::transferFailed;
+  EXPECT_EQ(finished.first().at(2).toULongLong(), id);
+  EXPECT_FALSE(catalog.isRefreshing(id));
   const auto outcome = finished.first().at(0).value<Outcome>();
   EXPECT_EQ(finished.first().at(1).toString().isEmpty(), outcome == Outcome::applied);
   return outcome;
@@ -268,15 +189,38 @@ TEST(NimbrelLiveOpsCatalog, LaterSuccessReplacesEarlierOneAndFailureKeepsIt) {
   EXPECT_EQ(catalog.drops().size(), 2u);
 }
 
+// A cancelled refresh ends at once with `cancelled`, and the answer that would have replaced the
+// season is discarded; other refreshes are not touched, and cancelling twice does nothing more.
+TEST(NimbrelLiveOpsCatalog, CancelledRefreshEndsAtOnceAndItsAnswerIsDiscarded) {
+  CatalogServer slow;
+  slow.set({200, kTwoDrops, CatalogServer::Mode::delayed, {}, 2000});
+  CatalogServer quick;
+  quick.set({200, kTwoDrops});
+  NimbrelLiveOpsCatalog catalog;
+  QSignalSpy finished(&catalog, &NimbrelLiveOpsCatalog::refreshFinished);
+  const quint64 cancelled = catalog.refreshFromCloudflare(slow.url());
+  QTest::qWait(100);  // the request has gone out
+  catalog.cancelRefresh(cancelled);
+  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(1000));
+  EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
+  EXPECT_EQ(finished.first().at(2).toULongLong(), cancelled);
+  catalog.cancelRefresh(cancelled);
+  catalog.cancelRefresh(12345);
+  QTest::qWait(2300);  // past the slow server's answer
+  EXPECT_EQ(finished.size(), 1);
+  expectBuiltIn(catalog);
+
+  // A refresh that has finished is not undone by a late cancel.
+  const quint64 applied = catalog.refreshFromCloudflare(quick.url());
+  ASSERT_TRUE(finished.wait(5000));
+  catalog.cancelRefresh(applied);
+  EXPECT_EQ(finished.last().at(0).value<Outcome>(), Outcome::applied);
+  EXPECT_EQ(catalog.seasonTitle(), "Spring Thaw");
+}
+
 TEST(NimbrelLiveOpsCatalog, DefaultEndpointFollowsTheHubSetting) {
   EXPECT_TRUE(NimbrelLiveOpsCatalog::defaultEndpoint().toString().endsWith("/api/liveops-catalog.json"));
   EXPECT_EQ(NimbrelLiveOpsCatalog::defaultEndpoint().scheme(), "https");
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,129 @@
+// The observable object behind the kit's voice features: it runs a phrase through the offline
+// intent parser in its domain, publishes the phrase, the result, the reply and a status line,
+// counts the command in the cross-app portfolio, hands the result to the caller, and can speak
+// the reply aloud. Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "core/portfolio/nimbrel_app_id.h"
+#include "core/voice/voice_command_resolution.h"
+
+class QTextToSpeech;
+
+namespace nimbrel {
+
+class NimbrelOfflineVoiceDirector : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool isListening READ isListening WRITE setListening NOTIFY isListeningChanged)
+  // The phrase for display: at most kDisplayedTranscriptLimit characters (see below).
+  Q_PROPERTY(QString liveTranscript READ liveTranscript NOTIFY liveTranscriptChanged)
+  Q_PROPERTY(QString lastReply READ lastReply WRITE setLastReply NOTIFY lastReplyChanged)
+  // Undefined until the first phrase; then a map with the resolution's field names (transcript,
+  // domain, actionID, slotValue, spokenReply, confidence, parseMs), `domain` as its raw value.
+  Q_PROPERTY(QVariant lastResolution READ lastResolutionValue NOTIFY lastResolutionChanged)
+  Q_PROPERTY(QString statusNote READ statusNote NOTIFY statusNoteChanged)
+  // The app (its raw value, "com.nimbrel.tidewatch") and the voice domain (its raw value,
+  // "cragline"). Both are fixed once the director has been used: QML sets them where it creates
+  // the director, and later writes are refused.
+  Q_PROPERTY(QString appID READ appIDValue WRITE setAppIDValue NOTIFY appIDChanged)
+  Q_PROPERTY(QString domain READ domainValue WRITE setDomainValue NOTIFY domainChanged)
+  // The domain's one-tap commands, in order.
+  Q_PROPERTY(QStringList quickCommands READ quickCommandTexts NOTIFY domainChanged)
+
+ public:
+  using OnResolved = std::function<void(const VoiceCommandResolution&)>;
+
+  static constexpr const char* kReadyStatus = "100% On-Device Voice Ready";
+  static constexpr const char* kTapHintStatus = "Tap any quick command below to execute hands-free.";
+  // A phrase longer than this many characters is published cut to this length followed by "…",
+  // so a runaway input cannot make the interface lay out megabytes of text. The resolution
+  // keeps the whole phrase.
+  static constexpr int kDisplayedTranscriptLimit = 400;
+  // Speaking rate on Qt's scale, where 0 is the engine's normal pace and -1 and 1 are the
+  // slowest and fastest. Replies are meant at 0.51 on a 0…1 scale whose normal pace is 0.5; the
+  // two scales are matched at their normal paces and ends, qtRate = 2 × (rate − 0.5), so 0.51
+  // becomes 0.02: a touch quicker than normal.
+  static constexpr double kSpeechRate = 2.0 * (0.51 - 0.5);
+
+  // The default app and domain are this program's: tidewatch and cragline.
+  explicit NimbrelOfflineVoiceDirector(QObject* parent = nullptr);
+  NimbrelOfflineVoiceDirector(NimbrelAppID appID, VoiceAppDomain domain, QObject* parent = nullptr);
+  ~NimbrelOfflineVoiceDirector() override;
+
+  bool isListening() const { return isListening_; }
+  void setListening(bool listening);
+  QString liveTranscript() const { return liveTranscript_; }
+  QString lastReply() const { return lastReply_; }
+  void setLastReply(const QString& reply);
+  const std::optional<VoiceCommandResolution>& lastResolution() const { return lastResolution_; }
+  QVariant lastResolutionValue() const;
+  QString statusNote() const { return statusNote_; }
+  NimbrelAppID appID() const { return appID_; }
+  VoiceAppDomain domain() const { return domain_; }
+  QString appIDValue() const;
+  void setAppIDValue(const QString& raw);
+  QString domainValue() const;
+  void setDomainValue(const QString& raw);
+  QStringList quickCommandTexts() const;
+
+  // Parses `phrase` in the director's domain and publishes it, in this order: liveTranscript,
+  // lastResolution, lastReply, statusNote. Then records one voice command for the app in the
+  // shared portfolio graph, calls `onResolved` (when given) with the resolution, speaks the reply
+  // when `speakReply` is set, and returns the resolution. Never fails: a phrase without a keyword
+  // is an ordinary "unknown" result.
+  VoiceCommandResolution executePhrase(const QString& phrase, bool speakReply,
+                                       const OnResolved& onResolved = {});
+
+  // Speaks `text` in an en-US voice (the engine's default voice when it has none), cutting off
+  // any reply still being spoken. Returns at once; an empty text does nothing. Without a speech
+  // engine nothing is spoken, and the first attempt says so in one line on stderr.
+  Q_INVOKABLE void speak(const QString& text);
+
+  // Phrases reach the director as taps for now: this only shows the tap hint in the status line.
+  // It neither turns isListening on nor keeps or calls `onResolved`.
+  void startListening(const OnResolved& onResolved);
+  // Turns isListening off and changes nothing else.
+  Q_INVOKABLE void stopListening();
+
+  // The speech engine, made on the first non-empty speak; null before that and when no engine is
+  // installed.
+  QTextToSpeech* synthesizer() const { return synthesizer_; }
+
+  static QVariantMap resolutionToMap(const VoiceCommandResolution& resolution);
+
+ signals:
+  void isListeningChanged();
+  void liveTranscriptChanged();
+  void lastReplyChanged();
+  void lastResolutionChanged();
+  void statusNoteChanged();
+  void appIDChanged();
+  void domainChanged();
+
+ private:
+  void setLiveTranscript(const QString& transcript);
+  void setLastResolution(VoiceCommandResolution resolution);
+  void setStatusNote(const QString& note);
+  // Refuses (with a warning) a change of app or domain once the director has acted on them.
+  bool identityIsFixed(const char* property) const;
+  QTextToSpeech* ensureSynthesizer();
+
+  NimbrelAppID appID_;
+  VoiceAppDomain domain_;
+  bool isListening_ = false;
+  QString liveTranscript_;
+  QString lastReply_;
+  std::optional<VoiceCommandResolution> lastResolution_;
+  QString statusNote_ = QString::fromLatin1(kReadyStatus);
+  bool used_ = false;
+  bool synthesizerTried_ = false;
+  QTextToSpeech* synthesizer_ = nullptr;  // a child of the director
+};
+
+}  // namespace nimbrel
