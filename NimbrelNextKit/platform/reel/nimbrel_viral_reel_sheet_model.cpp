@@ -1,12 +1,10 @@
 #include "platform/reel/nimbrel_viral_reel_sheet_model.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 #include "core/foley/foley_cue.h"
 #include "platform/foley/nimbrel_sound_fab3_foley.h"
 #include "platform/reel/nimbrel_viral_clip_exporter.h"
 #include "platform/reel/show_in_file_manager.h"
+#include "platform/util/system_clipboard.h"
 
 namespace nimbrel {
 
@@ -112,12 +110,7 @@ bool NimbrelViralReelSheetModel::shareVideo() {
   } else {
     showInFileManager(file);
   }
-  QClipboard* clipboard = QGuiApplication::clipboard();
-  if (!clipboard) return false;
-  const QString uri = fileUrl().toString(QUrl::FullyEncoded);
-  clipboard->setText(uri, QClipboard::Clipboard);
-  if (clipboard->supportsSelection()) clipboard->setText(uri, QClipboard::Selection);
-  return true;
+  return copyToSystemClipboard(fileUrl().toString(QUrl::FullyEncoded));
 }
 
 void NimbrelViralReelSheetModel::startFresh() {
