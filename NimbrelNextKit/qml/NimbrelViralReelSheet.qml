@@ -101,6 +101,13 @@ NimbrelSheetHost {
                 Accessible.role: Accessible.Button
                 Accessible.name: renderText.text
                 Accessible.onPressAction: if (enabled) sheet.model.exportNow()
+                // Tab reaches it; Space or Enter presses; a white edge shows the keyboard focus.
+                border.width: activeFocus ? 2 : 0
+                border.color: "white"
+                activeFocusOnTab: true
+                Keys.onSpacePressed: (event) => { if (enabled) sheet.model.exportNow(); event.accepted = true }
+                Keys.onReturnPressed: (event) => { if (enabled) sheet.model.exportNow(); event.accepted = true }
+                Keys.onEnterPressed: (event) => { if (enabled) sheet.model.exportNow(); event.accepted = true }
 
                 Row {
                     id: renderLabel
@@ -195,6 +202,12 @@ NimbrelSheetHost {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Cancel"
                     Accessible.onPressAction: if (enabled) sheet.model.cancelExport()
+                    border.width: activeFocus ? 2 : 0
+                    border.color: sheet.accent
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: (event) => { if (enabled) sheet.model.cancelExport(); event.accepted = true }
+                    Keys.onReturnPressed: (event) => { if (enabled) sheet.model.cancelExport(); event.accepted = true }
+                    Keys.onEnterPressed: (event) => { if (enabled) sheet.model.cancelExport(); event.accepted = true }
 
                     Text {
                         id: cancelText
@@ -274,6 +287,12 @@ NimbrelSheetHost {
                     Accessible.role: Accessible.Button
                     Accessible.name: "Share 9:16 Video"
                     Accessible.onPressAction: shareButton.share()
+                    border.width: activeFocus ? 2 : 0
+                    border.color: "white"
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: (event) => { shareButton.share(); event.accepted = true }
+                    Keys.onReturnPressed: (event) => { shareButton.share(); event.accepted = true }
+                    Keys.onEnterPressed: (event) => { shareButton.share(); event.accepted = true }
 
                     function share() {
                         if (sheet.model.shareVideo()) copiedNote.flash()
@@ -320,66 +339,18 @@ NimbrelSheetHost {
                         anchors.rightMargin: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: sheet.model.filePath
+                        textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         color: NimbrelTheme.secondaryText
                         font.family: NimbrelTheme.fontFamily
                         font.pixelSize: NimbrelTheme.caption2
                     }
 
-                    Rectangle {
+                    CopiedNote {
                         id: copiedNote
                         objectName: "reelCopiedNote"
-
-                        function flash() {
-                            fadeOut.stop()
-                            opacity = 1
-                            hold.restart()
-                        }
-
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        width: copiedRow.implicitWidth + 16
-                        height: 22
-                        radius: height / 2
-                        color: Qt.rgba(0, 0, 0, 0.55)
-                        border.color: Qt.rgba(NimbrelTheme.mint.r, NimbrelTheme.mint.g, NimbrelTheme.mint.b, 0.45)
-                        border.width: 1
-                        opacity: 0
-                        visible: opacity > 0
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: "Copied"
-
-                        Row {
-                            id: copiedRow
-                            anchors.centerIn: parent
-                            spacing: 4
-                            SymbolIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "checkmark.circle.fill"
-                                size: 13
-                                color: NimbrelTheme.mint
-                            }
-                            Text {
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: "Copied"
-                                color: NimbrelTheme.mint
-                                font.family: NimbrelTheme.fontFamily
-                                font.pixelSize: NimbrelTheme.caption
-                                font.weight: Font.DemiBold
-                            }
-                        }
-                        Timer {
-                            id: hold
-                            interval: 2000
-                            onTriggered: fadeOut.restart()
-                        }
-                        NumberAnimation {
-                            id: fadeOut
-                            target: copiedNote
-                            property: "opacity"
-                            to: 0
-                            duration: 250
-                        }
                     }
                 }
             }
@@ -391,6 +362,7 @@ NimbrelSheetHost {
             width: content.insetWidth
             visible: sheet.model.errorText !== ""
             text: sheet.model.errorText
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             horizontalAlignment: Text.AlignHCenter
             color: sheet.errorRed

@@ -180,6 +180,16 @@ TEST_F(ReelSheetWindow, FailingRenderShowsTheErrorInRedAndNoReceipt) {
     }
   }
   EXPECT_GT(red, 40);
+
+  // The keyboard presses the button too; the new try clears the old error before it fails again.
+  item("reelRenderButton")->forceActiveFocus();
+  QTest::keyClick(window_, Qt::Key_Space);
+  EXPECT_EQ(captures_, 2);
+  // The failure comes back through the event loop, so the cleared error may already be back.
+  if (model_.isExporting()) EXPECT_EQ(model_.errorText(), "");
+  ASSERT_TRUE(waitUntilIdle());
+  EXPECT_EQ(model_.errorText(), "Could not initialize hardware video writer.");
+  EXPECT_FALSE(model_.hasReceipt());
 }
 
 TEST_F(ReelSheetWindow, CancelReturnsToIdleWithoutAFile) {
