@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <QImageReader>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -20,15 +19,13 @@
 #include "cli_args.h"
 #include "command_registry.h"
 #include "platform/reel/nimbrel_viral_clip_exporter.h"
+#include "platform/reel/reel_snapshot_reader.h"
 
 namespace nimbrel::cli {
 namespace {
 
 constexpr const char* kUsage =
     "usage: nimbrel-kit reel [--snapshot IMAGE] [--out FILE.mp4] [--size WxH] [--fps N] [--frames N]\n";
-
-// Snapshots larger than this many megabytes of decoded pixels are refused before decoding.
-constexpr int kSnapshotAllocationLimitMB = 256;
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
@@ -108,13 +105,11 @@ int run(CommandContext& ctx) {
     request.outputURL = *out;
   }
   if (const auto image = args.value("--snapshot")) {
-    QImageReader::setAllocationLimit(kSnapshotAllocationLimitMB);
-    QImageReader reader(QString::fromStdString(*image));
-    reader.setAutoTransform(true);
-    request.sourceSnapshot = reader.read();
+    QString reason;
+    request.sourceSnapshot = readReelSnapshotFile(QString::fromStdString(*image), &reason);
     if (request.sourceSnapshot.isNull()) {
-      ctx.err << "nimbrel-kit reel: cannot read the snapshot \"" << *image
-              << "\": " << reader.errorString().toStdString() << '\n';
+      ctx.err << "nimbrel-kit reel: cannot read the snapshot \"" << *image << "\": " << reason.toStdString()
+              << '\n';
       return 1;
     }
   }
