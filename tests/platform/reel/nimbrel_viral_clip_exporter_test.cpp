@@ -18,6 +18,9 @@
 
 #include "reel_file_probe.h"
 
+// Requests name only the fields a case changes; the rest keep their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace nimbrel {
 namespace {
 
