@@ -24,7 +24,7 @@
 #include "core/foley/acoustic_space.h"
 #include "core/foley/foley_play_queue.h"
 #include "platform/foley/foley_sink.h"
-#include "platform/foley/pending_output_file.h"
+#include "platform/storage/pending_output_file.h"
 
 typedef struct _GstElement GstElement;
 

@@ -1,4 +1,4 @@
-#include "platform/foley/pending_output_file.h"
+#include "platform/storage/pending_output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
