@@ -13,6 +13,7 @@ FrostedPanel {
     tint: NimbrelTheme.glassTint
     borderColor: NimbrelTheme.hairline
     borderWidth: NimbrelTheme.hairlineWidth
+    maxLuminance: NimbrelTheme.glassMaxLuminance
     height: content.implicitHeight + 24
 
     Column {
@@ -71,7 +72,7 @@ FrostedPanel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Crosswind " + Math.trunc(dock.wind) + " kt"
                 color: "white"
-                font.family: NimbrelTheme.fontFamily
+                font.family: NimbrelTheme.tabularFontFamily
                 font.pixelSize: NimbrelTheme.caption2
                 font.weight: Font.Bold
             }

@@ -12,6 +12,7 @@ FrostedPanel {
     tint: NimbrelTheme.glassTint
     borderColor: NimbrelTheme.hairline
     borderWidth: NimbrelTheme.hairlineWidth
+    maxLuminance: NimbrelTheme.glassMaxLuminance
     height: Math.max(titles.implicitHeight, badge.height) + 20
 
     Column {
@@ -27,7 +28,7 @@ FrostedPanel {
             objectName: "titleText"
             text: "Cragline 3D"
             color: "white"
-            font.family: NimbrelTheme.fontFamily
+            font.family: NimbrelTheme.roundedFontFamily
             font.pixelSize: 19
             font.weight: Font.Bold
         }

@@ -15,9 +15,32 @@ layout(std140, binding = 0) uniform buf {
     vec4 tint;
     vec4 borderColor;
     float hasBackdrop;
+    float maxLuminance;
 };
 
 layout(binding = 1) uniform sampler2D source;
+
+vec3 toLinear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+
+vec3 toSrgb(vec3 c) {
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
+}
+
+// Holds a colour's relative luminance below `ceiling`: luminances up to half of it pass
+// unchanged, brighter ones approach it smoothly (never reaching it), and the colour is scaled
+// in linear light so its hue and saturation stay.
+vec3 limitLuminance(vec3 color, float ceiling) {
+    vec3 linear = toLinear(color);
+    float y = dot(linear, vec3(0.2126, 0.7152, 0.0722));
+    float knee = 0.5 * ceiling;
+    if (y <= knee)
+        return color;
+    float span = ceiling - knee;
+    float limited = knee + span * (1.0 - exp(-(y - knee) / span));
+    return toSrgb(linear * (limited / y));
+}
 
 // Signed distance from p to a rounded rectangle of half size b and corner radius r.
 float roundedBox(vec2 p, vec2 b, float r) {
@@ -49,6 +72,8 @@ void main() {
     // Frosted glass: the blur lifted a little towards white, then the tint laid over it.
     vec3 frosted = mix(blurred.rgb, vec3(1.0), 0.06);
     vec3 color = mix(frosted, tint.rgb, tint.a);
+    if (maxLuminance < 1.0)
+        color = limitLuminance(color, maxLuminance);
 
     float d = roundedBox(px - panelSize * 0.5, panelSize * 0.5, cornerRadius);
     float inside = clamp(0.5 - d, 0.0, 1.0);
