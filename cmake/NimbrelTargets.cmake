@@ -35,10 +35,16 @@ function(nimbrel_kit_module layer name)
   set_property(GLOBAL APPEND PROPERTY NIMBREL_${layer}_MODULES ${target})
 endfunction()
 
-# nimbrel_add_test(<name> [SOURCES files...] [LIBS targets...])
+# nimbrel_add_test(<name> [USES_CLIPBOARD] [SOURCES files...] [LIBS targets...])
 # A GoogleTest program; with no SOURCES it takes every .cpp of the current folder.
+# USES_CLIPBOARD: the program owns the display's clipboard, which every test under the one
+# virtual display shares; such programs never run at the same time as one another.
 function(nimbrel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_CLIPBOARD" "" "SOURCES;LIBS" ${ARGN})
+  set(locks "")
+  if(ARG_USES_CLIPBOARD)
+    set(locks RESOURCE_LOCK display_clipboard)
+  endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -46,7 +52,7 @@ function(nimbrel_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE NIMBREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   # Tests are listed when ctest runs (under the virtual display), not at build time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600 ${locks})
 endfunction()
 
 # nimbrel_add_bench(<name> SOURCES files... LIBS targets...)
