@@ -5,6 +5,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: dock
+    objectName: "hudDock"
 
     property QtObject store
     readonly property real wind: store ? store.windKnots : 0

@@ -46,6 +46,8 @@ Rectangle {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
+        // A drag that starts on the button stays with it instead of orbiting the camera.
+        preventStealing: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }

@@ -4,6 +4,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: readout
+    objectName: "summitReadout"
 
     property var altitudeMeters: 0
     property var packValueUSD: 0

@@ -4,6 +4,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: bar
+    objectName: "hudTopBar"
 
     property string banner
     property int crewCount

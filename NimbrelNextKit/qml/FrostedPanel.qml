@@ -69,9 +69,13 @@ Item {
         fragmentShader: "qrc:/NimbrelNextKit/shaders/frosted_panel.frag.qsb"
     }
 
+    // Holds every press, double click and wheel turn that lands on the glass. Pointer handlers
+    // behind the panel still see the press (to watch it passively) and a drag handler would
+    // take the drag over once it passes its threshold: preventStealing keeps it here.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
+        preventStealing: true
         onWheel: (wheel) => { wheel.accepted = true }
     }
 
