@@ -10,8 +10,9 @@ QtObject {
     // to Inter if the embedded faces could not be loaded.
     readonly property string tabularFontFamily: tabularFaces[0].status === FontLoader.Ready
                                                 ? tabularFaces[0].name : fontFamily
-    // The rounded bold face of titles.
-    readonly property string roundedFontFamily: "Dosis"
+    // The rounded face of titles (used bold): Quicksand's round terminals at a width close to
+    // Inter's, so a title set in it keeps its length.
+    readonly property string roundedFontFamily: "Quicksand"
     // Codes, links and other text read character by character.
     readonly property string monoFontFamily: "DejaVu Sans Mono"
     readonly property color yellow: "#FFD60A"
