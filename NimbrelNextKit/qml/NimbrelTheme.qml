@@ -43,8 +43,6 @@ QtObject {
     // The faces of "Inter Tabular", loaded from the kit's resources on first use of the theme.
     readonly property list<QtObject> tabularFaces: [
         FontLoader { source: "qrc:/NimbrelNextKit/fonts/InterTabular-Regular.otf" },
-        FontLoader { source: "qrc:/NimbrelNextKit/fonts/InterTabular-Medium.otf" },
-        FontLoader { source: "qrc:/NimbrelNextKit/fonts/InterTabular-SemiBold.otf" },
         FontLoader { source: "qrc:/NimbrelNextKit/fonts/InterTabular-Bold.otf" }
     ]
 }
