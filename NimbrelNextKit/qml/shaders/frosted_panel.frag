@@ -20,26 +20,20 @@ layout(std140, binding = 0) uniform buf {
 
 layout(binding = 1) uniform sampler2D source;
 
-vec3 toLinear(vec3 c) {
-    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
-}
-
-vec3 toSrgb(vec3 c) {
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));
-}
-
 // Holds a colour's relative luminance below `ceiling`: luminances up to half of it pass
-// unchanged, brighter ones approach it smoothly (never reaching it), and the colour is scaled
-// in linear light so its hue and saturation stay.
+// unchanged, brighter ones approach it smoothly (never reaching it), and the colour is scaled as
+// a whole so its hue stays. Luminance is taken with a gamma of 2 (c * c), which lies at or above
+// the exact sRGB curve wherever the ceiling acts (channels from 0.1 up), and scaling an encoded
+// channel above 0.04 by s dims its exact linear value by at least s^2: the glass stays under the
+// ceiling (give or take the darkest channels' share, under 0.003), with no pow() per pixel.
 vec3 limitLuminance(vec3 color, float ceiling) {
-    vec3 linear = toLinear(color);
-    float y = dot(linear, vec3(0.2126, 0.7152, 0.0722));
+    float y = dot(color * color, vec3(0.2126, 0.7152, 0.0722));
     float knee = 0.5 * ceiling;
     if (y <= knee)
         return color;
     float span = ceiling - knee;
     float limited = knee + span * (1.0 - exp(-(y - knee) / span));
-    return toSrgb(linear * (limited / y));
+    return color * sqrt(limited / y);
 }
 
 // Signed distance from p to a rounded rectangle of half size b and corner radius r.
