@@ -1,16 +1,13 @@
 #include "platform/voice/nimbrel_offline_voice_director.h"
 
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QTextBoundaryFinder>
 #include <QTextToSpeech>
-#include <QTimer>
-#include <algorithm>
-#include <atomic>
 
 #include "core/voice/listening_phrases.h"
 #include "core/voice/nimbrel_voice_intent_parser.h"
 #include "platform/portfolio/nimbrel_portfolio_graph.h"
+#include "platform/voice/reply_speech_engine.h"
 
 namespace nimbrel {
 
@@ -35,13 +32,6 @@ QString displayedTranscript(const QString& phrase) {
   return phrase.left(cut) + QChar(0x2026);
 }
 
-// One line on stderr for the whole process, however many directors try to speak.
-void reportSilentReplies(const QString& reason) {
-  static std::atomic_flag reported = ATOMIC_FLAG_INIT;
-  if (reported.test_and_set()) return;
-  qCWarning(lcVoice).noquote() << "Spoken replies are off:" << reason;
-}
-
 // A phrase as the listener reports it (lower case, single spaces) in the form the interface shows
 // it: a quick command as its chip reads, anything else as heard.
 QString heardPhraseForDisplay(const QString& heard, VoiceAppDomain domain) {
@@ -62,19 +52,10 @@ NimbrelOfflineVoiceDirector::NimbrelOfflineVoiceDirector(NimbrelAppID appID, Voi
     : QObject(parent), appID_(appID), domain_(domain) {}
 
 NimbrelOfflineVoiceDirector::~NimbrelOfflineVoiceDirector() {
-  // No phrase may arrive while the director comes apart.
+  // No phrase may arrive while the director comes apart. The speech engine is the process's and
+  // stays; a reply in progress ends by itself, and the director's connection to it goes with it.
   delete listener_;
   listener_ = nullptr;
-  if (!synthesizer_ || !lastReplyStart_.isValid() || lastReplyStart_.hasExpired(kEngineSettleMs)) return;
-  // The engine outlives the director for a moment (see kEngineSettleMs); if the event loop ends
-  // first, it goes with the process.
-  QTextToSpeech* engine = synthesizer_;
-  synthesizer_ = nullptr;
-  engine->disconnect(this);
-  engine->setParent(nullptr);
-  engine->stop(QTextToSpeech::BoundaryHint::Immediate);
-  QTimer::singleShot(int(std::max<qint64>(0, kEngineSettleMs - lastReplyStart_.elapsed())), engine,
-                     &QObject::deleteLater);
 }
 
 void NimbrelOfflineVoiceDirector::setListening(bool listening) {
@@ -264,51 +245,26 @@ void NimbrelOfflineVoiceDirector::onListeningEnded(const QString& reason,
 }
 
 QTextToSpeech* NimbrelOfflineVoiceDirector::ensureSynthesizer() {
-  if (synthesizerTried_) return synthesizer_;
-  synthesizerTried_ = true;
-  const QStringList engines = QTextToSpeech::availableEngines();
-  if (engines.isEmpty()) {
-    reportSilentReplies("no text-to-speech engine is installed");
-    return nullptr;
-  }
-  // flite speaks on the device with no service to reach; another engine is used only without it.
-  const QString engine = engines.contains("flite") ? QStringLiteral("flite") : engines.first();
-  auto* synthesizer = new QTextToSpeech(engine, this);
-  // An engine without an audio output (no sound server, no device) says so at once; its replies
-  // fail one by one without a word, so say once why nothing is heard. The engine is kept: say()
-  // on it stays harmless.
-  if (synthesizer->state() == QTextToSpeech::Error || !synthesizer->errorString().isEmpty()) {
-    reportSilentReplies(
-        QStringLiteral("the %1 speech engine reports \"%2\"").arg(engine, synthesizer->errorString()));
-  }
-  const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
-  for (const QLocale& locale : synthesizer->availableLocales()) {
-    if (locale.language() == usEnglish.language() && locale.territory() == usEnglish.territory()) {
-      synthesizer->setLocale(locale);
-      break;
-    }
-  }
-  synthesizer->setRate(kSpeechRate);
+  if (synthesizer_) return synthesizer_;
+  QTextToSpeech* engine = ReplySpeechEngine::shared().engine();
+  if (!engine) return nullptr;
   // The end of a reply (or its interruption) starts the time in which the listener still hears it.
   // Followed through the signal alone, not state(): the engine's thread may have moved on before
-  // its signal arrives, and a reply must not end before its tail begins.
-  connect(synthesizer, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+  // its signal arrives, and a reply must not end before its tail begins. The engine speaks for
+  // every director, and the microphone hears every reply, whoever asked for it.
+  connect(engine, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
     replySounding_ = state == QTextToSpeech::Speaking;
     if (!replySounding_) replyEchoUntil_ = QDeadlineTimer(kReplyEchoTailMs);
   });
-  synthesizer_ = synthesizer;
-  return synthesizer_;
+  synthesizer_ = engine;
+  return engine;
 }
 
 void NimbrelOfflineVoiceDirector::speak(const QString& text) {
   if (text.isEmpty()) return;
-  QTextToSpeech* synthesizer = ensureSynthesizer();
-  if (!synthesizer) return;
-  if (synthesizer->state() == QTextToSpeech::Speaking || synthesizer->state() == QTextToSpeech::Paused) {
-    synthesizer->stop(QTextToSpeech::BoundaryHint::Immediate);
-  }
-  synthesizer->say(text);
-  lastReplyStart_.start();
+  if (!ensureSynthesizer()) return;
+  // The new reply replaces the one in progress (see ReplySpeechEngine for how it cuts it off).
+  ReplySpeechEngine::shared().say(text);
   // Until the engine reports that it speaks, the reply counts as being spoken (see
   // kReplyEchoTailMs).
   replyEchoUntil_ = QDeadlineTimer(kReplyStartWaitMs);

@@ -6,10 +6,11 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextToSpeech>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -17,8 +18,6 @@
 #include "core/portfolio/nimbrel_app_id.h"
 #include "core/voice/voice_command_resolution.h"
 #include "platform/voice/offline_keyword_listener.h"
-
-class QTextToSpeech;
 
 namespace nimbrel {
 
@@ -56,11 +55,6 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // so a runaway input cannot make the interface lay out megabytes of text. The resolution
   // keeps the whole phrase.
   static constexpr int kDisplayedTranscriptLimit = 400;
-  // Speaking rate on Qt's scale, where 0 is the engine's normal pace and -1 and 1 are the
-  // slowest and fastest. Replies are meant at 0.51 on a 0…1 scale whose normal pace is 0.5; the
-  // two scales are matched at their normal paces and ends, qtRate = 2 × (rate − 0.5), so 0.51
-  // becomes 0.02: a touch quicker than normal.
-  static constexpr double kSpeechRate = 2.0 * (0.51 - 0.5);
   // The microphone hears the director's own replies, and every reply names its command ("Hauling
   // fragile expedition gear pack…" holds "haul" and "pack"), so a heard reply would run its
   // command again, and again. Phrases heard while a reply is spoken are therefore dropped, and
@@ -70,11 +64,6 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // A reply that has been asked for but has not begun to sound yet counts as being spoken for at
   // most this long (an engine that cannot play never begins).
   static constexpr int kReplyStartWaitMs = 2000;
-  // Qt 6.4's flite engine crashes when it is destroyed within about half a second of starting a
-  // reply (its audio output is torn down on the engine's thread while it is still opening). A
-  // director that goes away sooner than this after its last reply began stops the reply and
-  // leaves its engine to be deleted once this much time has passed.
-  static constexpr int kEngineSettleMs = 1500;
 
   // The default app and domain are this program's: tidewatch and cragline.
   explicit NimbrelOfflineVoiceDirector(QObject* parent = nullptr);
@@ -105,9 +94,10 @@ class NimbrelOfflineVoiceDirector : public QObject {
   VoiceCommandResolution executePhrase(const QString& phrase, bool speakReply,
                                        const OnResolved& onResolved = {});
 
-  // Speaks `text` in an en-US voice (the engine's default voice when it has none), cutting off
-  // any reply still being spoken. Returns at once; an empty text does nothing. Without a speech
-  // engine nothing is spoken, and the first attempt says so in one line on stderr.
+  // Speaks `text` in an en-US voice (the engine's default voice when it has none) through the
+  // process's one speech engine (ReplySpeechEngine), cutting off any reply still being spoken. Returns at
+  // once; an empty text does nothing. Without a speech engine nothing is spoken, and the first attempt says
+  // so in one line on stderr.
   Q_INVOKABLE void speak(const QString& text);
 
   // Sets the status line to the tap hint and starts listening for the domain's phrases (its quick
@@ -132,8 +122,8 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // Whether a phrase heard now would be taken for the director's own reply and dropped.
   bool isIgnoringOwnReply() const;
 
-  // The speech engine, made on the first non-empty speak; null before that and when no engine is
-  // installed.
+  // The speech engine, the process's one, shared by every director and outliving them all; null
+  // before this director's first non-empty speak and when no engine is installed.
   QTextToSpeech* synthesizer() const { return synthesizer_; }
 
   static QVariantMap resolutionToMap(const VoiceCommandResolution& resolution);
@@ -166,11 +156,9 @@ class NimbrelOfflineVoiceDirector : public QObject {
   std::optional<VoiceCommandResolution> lastResolution_;
   QString statusNote_ = QString::fromLatin1(kReadyStatus);
   bool used_ = false;
-  bool synthesizerTried_ = false;
-  QTextToSpeech* synthesizer_ = nullptr;        // a child of the director
+  QPointer<QTextToSpeech> synthesizer_;         // ReplySpeechEngine's, followed from the first speak
   bool replySounding_ = false;                  // the engine last said it is speaking
   QDeadlineTimer replyEchoUntil_;               // see kReplyEchoTailMs
-  QElapsedTimer lastReplyStart_;                // see kEngineSettleMs
   OfflineKeywordListener* listener_ = nullptr;  // a child of the director, made on first use
   OnResolved listeningCallback_;
   QString listeningRecording_;
