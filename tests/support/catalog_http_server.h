@@ -29,7 +29,7 @@ class CatalogServer {
     int status = 200;
     QByteArray body;
     Mode mode = Mode::answer;
-    QByteArray headers;  // extra header lines, each ending in CRLF
+    QByteArray headers{};  // extra header lines, each ending in CRLF
     int delayMs = 0;     // for Mode::delayed
   };
 

@@ -123,7 +123,9 @@ TEST_F(HubModel, HidingCancelsTheRunningRefreshAndDiscardsItsResult) {
   QTest::qWait(150);  // the request is out, the answer not yet
   ASSERT_TRUE(hub.isRefreshing());
   hub.hide();
-  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(2000));
+  if (finished.isEmpty()) {
+    ASSERT_TRUE(finished.wait(2000));
+  }
   EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
   EXPECT_FALSE(hub.isRefreshing());
   QTest::qWait(2300);  // past the moment the server answers
