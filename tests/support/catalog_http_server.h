@@ -30,7 +30,7 @@ class CatalogServer {
     QByteArray body;
     Mode mode = Mode::answer;
     QByteArray headers{};  // extra header lines, each ending in CRLF
-    int delayMs = 0;     // for Mode::delayed
+    int delayMs = 0;       // for Mode::delayed
   };
 
   CatalogServer() {
