@@ -236,7 +236,9 @@ TEST_F(EcosystemHubSheet, ClosingWhileARefreshRunsCancelsItAndDiscardsItsResult)
   ASSERT_TRUE(model_->isRefreshing());
   QTest::keyClick(window_, Qt::Key_Escape);  // closes the sheet, risen or not
   ASSERT_TRUE(waitUntilSheetRests(sheet_, false));
-  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(1000));
+  if (finished.isEmpty()) {
+    ASSERT_TRUE(finished.wait(1000));
+  }
   EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
   QTest::qWait(4000);  // past the server's late answer
   EXPECT_EQ(finished.size(), 1);

@@ -201,7 +201,9 @@ TEST(NimbrelLiveOpsCatalog, CancelledRefreshEndsAtOnceAndItsAnswerIsDiscarded) {
   const quint64 cancelled = catalog.refreshFromCloudflare(slow.url());
   QTest::qWait(100);  // the request has gone out
   catalog.cancelRefresh(cancelled);
-  if (finished.isEmpty()) ASSERT_TRUE(finished.wait(1000));
+  if (finished.isEmpty()) {
+    ASSERT_TRUE(finished.wait(1000));
+  }
   EXPECT_EQ(finished.first().at(0).value<Outcome>(), Outcome::cancelled);
   EXPECT_EQ(finished.first().at(2).toULongLong(), cancelled);
   catalog.cancelRefresh(cancelled);
