@@ -28,8 +28,8 @@ Item {
     property color accent: NimbrelTheme.cyan
     // Returns the current scene as blueprint JSON; called each time the share sheet opens.
     property var makeBlueprint: null
-    // Optional: returns a snapshot of the current 3D view for the reel (an image, or null). The
-    // reel shows the accent backdrop without one.
+    // Optional: returns a snapshot of the current 3D view for the reel (a QImage handed out by
+    // C++, or null). The reel shows the accent backdrop without one.
     property var captureSnapshot: null
     // The frosted capsule blurs this item (the 3D view) when set; `backdropCapture` shares one
     // capture of it with other panels.
@@ -257,6 +257,7 @@ Item {
             appName: pillModel.appDisplayName
             subtitle: "1080\u00D71920 60fps Showcase"
             accent: pill.accent
+            model.captureSnapshot: pill.captureSnapshot
             onDismissed: pill.showViralReelSheet = false
         }
 

@@ -1,13 +1,14 @@
 // The control pill in a real 960 x 680 window over a focused stand-in for the game: one visit on
 // screen, the five buttons in order with their symbols and spoken names, each one's cue played
 // before its sheet is presented at its allowed heights, the voice and import results handed on
-// once and confirmed by a toast that follows the clock, and the blueprint asked for only when the
-// share sheet opens.
+// once and confirmed by a toast that follows the clock, the blueprint asked for only when the
+// share sheet opens, and the reel drawn from the snapshot function handed to the pill.
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMetaProperty>
 #include <QQmlEngine>
 #include <QTest>
@@ -47,6 +48,20 @@ class FlagWatcher : public QObject {
   SoundFab3FoleyCue cue_;
 };
 
+// A snapshot of the "3D view" for the reel, handed to QML as an image.
+class SnapshotSource : public QObject {
+  Q_OBJECT
+
+ public:
+  int calls = 0;
+  Q_INVOKABLE QImage snapshot() {
+    ++calls;
+    QImage image(64, 36, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    return image;
+  }
+};
+
 class ControlPill : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,6 +75,7 @@ class ControlPill : public ::testing::Test {
         property string blueprintJson: ""
         property var imported: []
         property var commands: []
+        property var snapshots: null
         Item {
           objectName: "game"
           anchors.fill: parent
@@ -76,6 +92,7 @@ class ControlPill : public ::testing::Test {
             makeBlueprint: () => { blueprintsMade += 1; return blueprintJson }
             onImportBlueprint: (json) => { imported = imported.concat([json]) }
             onVoiceCommand: (resolution) => { commands = commands.concat([resolution]) }
+            captureSnapshot: snapshots ? () => snapshots.snapshot() : null
           }
         }
       })");
@@ -308,6 +325,27 @@ TEST_F(ControlPill, TheBlueprintIsMadeOnlyWhenTheShareSheetOpensAndAnImportIsCon
   EXPECT_EQ(cues(SoundFab3FoleyCue::uiGlassConfirm), confirms + 1);
   EXPECT_EQ(driver_->toastText(), "Loaded 3D Blueprint: Friend's Overhang");
   EXPECT_FALSE(driver_->pill->property("showShareSheet").toBool());
+}
+
+TEST_F(ControlPill, TheReelRendersFromTheSnapshotFunctionGivenToThePill) {
+  SnapshotSource source;
+  root_->setProperty("snapshots", QVariant::fromValue<QObject*>(&source));
+  ASSERT_TRUE(driver_->openAndWait("film.stack.fill", "pillReelSheet"));
+  QQuickItem* sheet = driver_->sheet("pillReelSheet");
+  auto* reel = sheet->property("model").value<QObject*>();
+  ASSERT_TRUE(reel);
+  QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(findItem(sheet, "reelRenderButton")));
+  EXPECT_EQ(source.calls, 1);
+  EXPECT_TRUE(reel->property("isExporting").toBool());
+  QMetaObject::invokeMethod(reel, "cancelExport");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reel->property("isExporting").toBool(); }, 60000));
+
+  // Without the function the reel is rendered from no snapshot.
+  root_->setProperty("snapshots", QVariant::fromValue<QObject*>(nullptr));
+  QTest::mouseClick(window_, Qt::LeftButton, {}, centreOf(findItem(sheet, "reelRenderButton")));
+  EXPECT_EQ(source.calls, 1);
+  QMetaObject::invokeMethod(reel, "cancelExport");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !reel->property("isExporting").toBool(); }, 60000));
 }
 
 }  // namespace
