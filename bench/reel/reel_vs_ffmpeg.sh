@@ -51,3 +51,7 @@ mb() { echo $(($(printf '%s\n' "$@" | median | cut -d. -f1) / 1024)); }
 echo "nimbrel-kit reel: wall median $ours s (runs: ${ours_s[*]}); processor median $ours_c s; peak memory median $(mb "${ours_kb[@]}") MB; file $(stat -c %s "$work/ours.mp4") bytes"
 echo "ffmpeg:           wall median $ff s (runs: ${ff_s[*]}); processor median $ff_c s; peak memory median $(mb "${ff_kb[@]}") MB; file $(stat -c %s "$work/ffmpeg.mp4") bytes"
 echo "ratio ours / ffmpeg: wall $(awk -v a="$ours" -v b="$ff" 'BEGIN {printf "%.3f", a / b}'), processor $(awk -v a="$ours_c" -v b="$ff_c" 'BEGIN {printf "%.3f", a / b}')"
+# The two runs of a pair follow each other, so they share the machine's load more closely than
+# runs further apart: the median of the pairs' ratios is the steadier figure on a busy machine.
+pairs=$(for ((i = 0; i < runs; i++)); do awk -v a="${ours_s[i]}" -v b="${ff_s[i]}" 'BEGIN {printf "%.3f\n", a / b}'; done)
+echo "pairwise wall ratio: median $(printf '%s\n' "$pairs" | median) (pairs: $(echo $pairs))"

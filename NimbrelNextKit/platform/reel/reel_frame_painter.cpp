@@ -47,7 +47,9 @@ void paintGrid(QPainter& painter, const ReelBackdropLayer& b, double H) {
 }  // namespace
 
 ReelFramePainter::ReelFramePainter(const QImage& snapshot) {
-  if (!snapshot.isNull()) snapshot_ = snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (snapshot.isNull()) return;
+  snapshot_ = snapshot.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  snapshotOpaque_ = !snapshot.hasAlphaChannel();
 }
 
 const QImage& ReelFramePainter::glowFor(const GlowKey& key) {
@@ -113,15 +115,21 @@ void ReelFramePainter::paint(QImage& target, const ReelFrameLayout& layout) {
   if (layout.backdrop) {
     paintBackdrop(painter, layout);
   } else {
-    // The background is opaque, so the frame needs no clearing first.
+    const bool drawSnapshot = layout.snapshot && !snapshot_.isNull();
+    // The snapshot's rectangle always covers the frame, so an opaque snapshot hides the
+    // background completely and is copied over it without the fill or any blending. The
+    // background is opaque too, so the frame never needs clearing first.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(toImageRect(layout.frame, H), toQColor(layout.background));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (layout.snapshot && !snapshot_.isNull()) {
+    if (!(drawSnapshot && snapshotOpaque_)) {
+      painter.fillRect(toImageRect(layout.frame, H), toQColor(layout.background));
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    if (drawSnapshot) {
       painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
       painter.drawImage(toImageRect(layout.snapshot->rect, H), snapshot_);
       painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
   }
 
   painter.fillRect(toImageRect(layout.band, H), toQColor(layout.bandColor));

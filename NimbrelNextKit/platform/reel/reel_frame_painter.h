@@ -34,6 +34,7 @@ class ReelFramePainter {
   const QImage& glowFor(const GlowKey& key);
 
   QImage snapshot_;
+  bool snapshotOpaque_ = false;  // no alpha channel: it hides whatever is under it
   // The backdrop's glow over the background, rendered once for the clip. The glow only moves
   // sideways, from 0.3 W to 0.7 W, so this image is 0.4 W wider than the frame with the glow
   // centred at 0.7 W, and each frame copies the frame-wide window around its own centre.

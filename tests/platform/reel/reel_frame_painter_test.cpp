@@ -92,5 +92,47 @@ TEST(ReelFramePainter, BandBarAndBadgeSitWhereTheLayoutPutsThem) {
   EXPECT_NEAR(green(240, 230), green(240, 236), 1) << "nothing of the badge above its edge";
 }
 
+// Frames are drawn into recycled buffers that still hold an earlier frame: an opaque snapshot is
+// copied over the whole frame without a background fill, so it must reach every pixel, and a
+// translucent one must still show over the background.
+TEST(ReelFramePainter, SnapshotCoversEveryPixelOfARecycledFrame) {
+  struct Case {
+    const char* name;
+    QSize image;
+    QImage::Format format;
+  };
+  for (const Case& c : {Case{"landscape", {400, 225}, QImage::Format_RGB32},
+                        Case{"portrait", {90, 400}, QImage::Format_RGB888},
+                        Case{"the frame's own aspect", {54, 96}, QImage::Format_RGB32},
+                        Case{"one pixel wide", {1, 500}, QImage::Format_RGB32},
+                        Case{"translucent", {160, 90}, QImage::Format_ARGB32}}) {
+    SCOPED_TRACE(c.name);
+    QImage snapshot(c.image, c.format);
+    snapshot.fill(c.format == QImage::Format_ARGB32 ? QColor(255, 255, 255, 64) : QColor(200, 120, 40));
+    const ReelCanvas canvas{
+        108, 640, 3, {0.08, 0.88, 0.78}, ReelImageSize{c.image.width(), c.image.height()}};
+    ReelFramePainter painter(snapshot);
+    QImage frame(108, 640, QImage::Format_ARGB32_Premultiplied);
+    for (const std::int64_t index : {0, 1, 2}) {
+      frame.fill(QColor(255, 0, 255, 0));  // what an earlier frame might have left
+      painter.paint(frame, reelFrameLayout(canvas, index));
+      int stale = 0;
+      for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+          const QRgb p = frame.pixel(x, y);
+          if (qAlpha(p) != 255 || (qRed(p) > 250 && qGreen(p) < 5 && qBlue(p) > 250)) ++stale;
+        }
+      }
+      EXPECT_EQ(stale, 0) << "frame " << index;
+      if (c.format == QImage::Format_ARGB32) {
+        // White at a quarter over the dark background (above the band, which covers the bottom 320 rows).
+        EXPECT_NEAR(qRed(frame.pixel(54, 100)), 0.75 * 0.04 * 255 + 0.25 * 255, 3);
+      } else {
+        EXPECT_EQ(frame.pixel(54, 100), snapshot.pixel(0, 0));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nimbrel
