@@ -49,6 +49,7 @@ inline constexpr Vec3f kCliffAt{0.0f, 0.0f, -0.3f};
 // The lead climber below the top anchor, facing the cliff (yaw pi), and the belayer at the belay
 // station, turned 0.3 rad from it (yaw pi - 0.3).
 inline constexpr Vec3f kLeadClimberAt{0.85f, 3.95f, 0.72f};
+inline constexpr float kLeadClimberYawRad = 3.14159265f;
 inline constexpr Vec3f kBelayerAt{-0.42f, 2.02f, 0.82f};
 inline constexpr float kBelayerYawRad = 2.8415926f;
 // The three anchor rings on the cliff.

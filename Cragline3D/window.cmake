@@ -1,21 +1,17 @@
-# The game window: the scene (coordinator, procedural meshes), the app's QML module and main().
-find_package(Qt6 6.4 REQUIRED COMPONENTS OpenGL Quick3D Quick3DAssetUtils)
+# The game window: the scene (its QML, the frame loop, procedural meshes), the app's QML module
+# and main(). Qt's public API only: the scene is declared in QML over the module's C++ types.
+find_package(Qt6 6.4 REQUIRED COMPONENTS OpenGL Quick3D)
 
-# Pure scene math (no Qt): tested and benchmarked on its own.
-add_library(cragline_scene_math STATIC
-  scene/rope_link_math.cpp scene/frame_clock.cpp scene/mesh_data.cpp scene/cliff_face_mesh.cpp
-  scene/render_profile.cpp)
-target_include_directories(cragline_scene_math PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(cragline_scene_math PUBLIC nimbrel_core_util)
+add_subdirectory(scene_math)
 
 file(GLOB scene_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scene/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/scene/*.h
-     ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
-get_target_property(scene_math_sources cragline_scene_math SOURCES)
-foreach(pure IN LISTS scene_math_sources)
-  list(REMOVE_ITEM scene_sources ${CMAKE_CURRENT_SOURCE_DIR}/${pure})
-endforeach()
+     ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
+     ${CMAKE_CURRENT_SOURCE_DIR}/harness/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/*.h)
 file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
 
+# The store registers as a QML type from here (QML_FOREIGN); its meta-type description comes
+# from the app library.
+qt_extract_metatypes(cragline_app)
 # cragline_scene is the QML module's backing library; tests link it with its plugin.
 qt_add_library(cragline_scene STATIC)
 qt_add_qml_module(cragline_scene
@@ -32,7 +28,7 @@ target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_link_libraries(cragline_scene PUBLIC
   nimbrel_qml nimbrel_qmlplugin
   cragline_scene_math cragline_app nimbrel_platform
-  Qt6::Quick Qt6::Quick3D Qt6::Quick3DPrivate Qt6::Quick3DAssetUtilsPrivate Qt6::OpenGL)
+  Qt6::Quick Qt6::Quick3D Qt6::OpenGL)
 
 qt_add_executable(cragline3d main.cpp)
 target_link_libraries(cragline3d PRIVATE cragline_scene cragline_sceneplugin)

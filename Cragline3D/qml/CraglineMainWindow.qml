@@ -6,7 +6,7 @@ import Cragline3D
 Window {
     id: window
 
-    property QtObject store
+    property CraglineStore store
 
     width: 1280
     height: 800

@@ -9,7 +9,7 @@ import Cragline3D
 Item {
     id: root
 
-    property QtObject store
+    property CraglineStore store
     readonly property alias sceneView: scene
 
     focus: true

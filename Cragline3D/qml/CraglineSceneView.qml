@@ -7,28 +7,30 @@ import Cragline3D
 Item {
     id: sceneView
 
-    // The CraglineStore to show and step.
-    property QtObject store
+    // The expedition to show and step.
+    property CraglineStore store
     readonly property alias coordinator: coordinator
     readonly property alias view3D: view3D
 
     // On software renderers the view renders at a fraction of the window's resolution and is
     // scaled up to fill it.
-    View3D {
+    ExpeditionScene {
         id: view3D
         objectName: "craglineView3D"
-        readonly property real renderScale: coordinator.renderScale > 0 ? coordinator.renderScale : 1
-        width: sceneView.width * renderScale
-        height: sceneView.height * renderScale
-        scale: 1 / renderScale
+        width: sceneView.width * SceneQuality.renderScale
+        height: sceneView.height * SceneQuality.renderScale
+        scale: 1 / SceneQuality.renderScale
         transformOrigin: Item.TopLeft
     }
 
     SceneCoordinator {
         id: coordinator
         objectName: "craglineSceneCoordinator"
-        view: view3D
         store: sceneView.store
+        view: view3D
+        ropeLinks: view3D.ropeLinks
+        crate: view3D.crate
+        cloudSea: view3D.cloudSea
     }
 
     // Camera control: orbit around the pitch, zoom with the wheel; a double click goes home.
@@ -40,15 +42,15 @@ Item {
         onCentroidChanged: {
             if (!active)
                 return
-            coordinator.orbitCamera(centroid.position.x - last.x, centroid.position.y - last.y)
+            view3D.cameraOrbit.orbit(centroid.position.x - last.x, centroid.position.y - last.y)
             last = centroid.position
         }
     }
     WheelHandler {
         target: null
-        onWheel: event => coordinator.zoomCamera(event.angleDelta.y / 120)
+        onWheel: event => view3D.cameraOrbit.zoom(event.angleDelta.y / 120)
     }
     TapHandler {
-        onDoubleTapped: coordinator.resetCamera()
+        onDoubleTapped: view3D.cameraOrbit.reset()
     }
 }

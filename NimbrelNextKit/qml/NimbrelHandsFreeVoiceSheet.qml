@@ -4,9 +4,11 @@ import NimbrelNextKit
 // The hands-free voice sheet: the state of a voice director (the speak button, the last phrase
 // and reply, the status line) and one chip per quick command of the director's domain. A chip
 // executes its phrase through the director, hands the resolution to `command` and closes the
-// sheet; "Done" stops listening and closes it. Closing it any other way (dragging it down,
-// Escape, the backdrop) leaves the director as it was. The sheet keeps no state of its own, so
-// reopening it shows the director's latest phrase, reply and status line.
+// sheet. The speak button starts and stops the director's offline listening; each command heard
+// reaches `command` like a chip's but leaves the sheet open for the next one. "Done" stops
+// listening and closes the sheet. Closing it any other way (dragging it down, Escape, the
+// backdrop) leaves the director as it was, listening included. The sheet keeps no state of its
+// own, so reopening it shows the director's latest phrase, reply and status line.
 //
 //     NimbrelHandsFreeVoiceSheet {
 //         director: voiceDirector
@@ -41,8 +43,8 @@ NimbrelSheetHost {
         bottomPadding: 16
         spacing: 18
 
-        // The speak button. Recognition, when a listener is attached to the director, hands its
-        // results to the same `command` signal as the chips.
+        // The speak button: listening on and off. Without a microphone the director only shows the
+        // tap hint, and the face stays as it is.
         Rectangle {
             id: speakButton
             objectName: "voiceSpeakButton"

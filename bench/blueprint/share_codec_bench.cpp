@@ -1,10 +1,13 @@
 // Share-code encode and decode for the store's blueprint and for a full 256-node blueprint.
 // Targets: median under 20 us each for the store's blueprint, under 200 us each for 256 nodes.
+// The JSON pair compares the blueprint's one-pass reader with the general record reader on the
+// same text: the one-pass reader is kept only while it is measurably faster.
 // Run with --benchmark_repetitions=7 --benchmark_report_aggregates_only=true for medians.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "core/blueprint/nimbrel_3d_blueprint.h"
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
 
 namespace {
@@ -50,6 +53,16 @@ void decodeBench(benchmark::State& state, const Nimbrel3DBlueprint& b) {
   }
 }
 
+template <auto Read>
+void readJsonBench(benchmark::State& state, const Nimbrel3DBlueprint& b) {
+  const std::string text = writeBlueprintJson(b).value_or("");
+  if (!Read(text)) state.SkipWithError("blueprint JSON does not read");
+  for (auto _ : state) {
+    auto read = Read(text);
+    benchmark::DoNotOptimize(read);
+  }
+}
+
 void BM_EncodeStoreBlueprint(benchmark::State& state) {
   encodeBench(state, storeBlueprint());
 }
@@ -63,9 +76,26 @@ void BM_Decode256Nodes(benchmark::State& state) {
   decodeBench(state, fullBlueprint());
 }
 
+void BM_ReadJsonOnePassStoreBlueprint(benchmark::State& state) {
+  readJsonBench<readBlueprintJson>(state, storeBlueprint());
+}
+void BM_ReadJsonGeneralStoreBlueprint(benchmark::State& state) {
+  readJsonBench<readBlueprintJsonGeneral>(state, storeBlueprint());
+}
+void BM_ReadJsonOnePass256Nodes(benchmark::State& state) {
+  readJsonBench<readBlueprintJson>(state, fullBlueprint());
+}
+void BM_ReadJsonGeneral256Nodes(benchmark::State& state) {
+  readJsonBench<readBlueprintJsonGeneral>(state, fullBlueprint());
+}
+
 BENCHMARK(BM_EncodeStoreBlueprint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodeStoreBlueprint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Encode256Nodes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Decode256Nodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadJsonOnePassStoreBlueprint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadJsonGeneralStoreBlueprint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadJsonOnePass256Nodes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadJsonGeneral256Nodes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,8 +3,11 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include "platform/realism/voronoi_fracture_controller.h"
+
+Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
 namespace nimbrel {
 namespace {

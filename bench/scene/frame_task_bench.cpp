@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "scene/rope_link_math.h"
+#include "scene_math/rope_link_math.h"
 #include "scene_window_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)

@@ -1,8 +1,10 @@
 // The hands-free voice sheet in a real window over a QML-made director: its first face, the speak
 // button, a quick command that calls back once and closes, the card on the next opening, the
-// listening face, and every way of closing that must leave the director alone.
+// listening face (for real, with a private PulseAudio microphone the test speaks into), and every
+// way of closing that must leave the director alone.
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QGuiApplication>
@@ -14,11 +16,15 @@
 #include <QTest>
 #include <QtPlugin>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "core/util/symbol_glyphs.h"
 #include "platform/voice/nimbrel_offline_voice_director.h"
+#include "platform/voice/wav_speech_reader.h"
+#include "private_pulse_audio.h"
 #include "scratch_home.h"
+#include "spoken_wav.h"
 
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
@@ -92,10 +98,13 @@ class VoiceSheet : public ::testing::Test {
   void waitForRest() {
     QQuickItem* panel = sheet_->findChild<QQuickItem*>("sheetPanel");
     const qreal target = std::round(window_->height() * (sheet_->property("detent") == "large" ? 0.9 : 0.5));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return std::abs(panel->height() - target) < 0.5 &&
-             std::abs(panel->y() + panel->height() - window_->height()) < 0.5;
-    }));
+    // A bound on waiting for the animation, generous for a busy machine; not a measure of its speed.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return std::abs(panel->height() - target) < 0.5 &&
+                 std::abs(panel->y() + panel->height() - window_->height()) < 0.5;
+        },
+        30000));
     QTest::qWait(50);
   }
   QPoint centreOf(const QString& name) const {
@@ -134,6 +143,12 @@ class VoiceSheet : public ::testing::Test {
     return count;
   }
 
+  // For a look by eye: with NIMBREL_VOICE_SHEET_SCREENSHOTS=folder, keeps `frame` there as `name`.
+  static void keepForALook(const QImage& frame, const char* name) {
+    const QString folder = qEnvironmentVariable("NIMBREL_VOICE_SHEET_SCREENSHOTS");
+    if (!folder.isEmpty()) frame.save(folder + "/" + name);
+  }
+
   QQmlEngine engine_;
   std::unique_ptr<QObject> root_;
   QQuickWindow* window_ = nullptr;
@@ -169,10 +184,17 @@ TEST_F(VoiceSheet, FirstOpeningShowsTheReadyFaceAndTheDomainsChips) {
   EXPECT_GT(pixelsNear(frame, item("voiceSpeakGlyph"), QColor("#1B1E25")), 150);
 }
 
+bool machineHasSoundCards() {
+  return std::filesystem::exists("/dev/snd");
+}
+
 TEST_F(VoiceSheet, TheSpeakButtonChangesOnlyTheStatusLine) {
+  if (machineHasSoundCards()) GTEST_SKIP() << "this machine has sound cards, so a microphone";
   present();
   const DirectorState before = directorState();
   click("voiceSpeakButton");
+  // The search for a microphone ends without one.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !director_->listener()->isRunning(); }, 20000));
   EXPECT_EQ(text("voiceStatusText"), kTapHint);
   EXPECT_EQ(text("voiceSpeakLabel"), "Tap to Speak Hands-Free");
   EXPECT_EQ(item("voiceSpeakSymbol")->property("name").toString(), "mic.circle.fill");
@@ -204,12 +226,11 @@ TEST_F(VoiceSheet, AQuickCommandCallsBackOnceClosesSpeaksNothingAndShowsOnTheNex
   EXPECT_GT(pixelsNear(frame, item("voiceReplyText"), kMint), 40) << "the reply is drawn in mint";
   EXPECT_EQ(commands().size(), 1);
 
-  // For a look by eye: NIMBREL_VOICE_SHEET_SCREENSHOTS=folder keeps both heights as PNG files.
-  if (const QString folder = qEnvironmentVariable("NIMBREL_VOICE_SHEET_SCREENSHOTS"); !folder.isEmpty()) {
-    frame.save(folder + "/voice-sheet-medium.png");
+  keepForALook(frame, "voice-sheet-medium.png");
+  if (qEnvironmentVariableIsSet("NIMBREL_VOICE_SHEET_SCREENSHOTS")) {
     sheet_->setProperty("detent", "large");
     waitForRest();
-    window_->grabWindow().save(folder + "/voice-sheet-large.png");
+    keepForALook(window_->grabWindow(), "voice-sheet-large.png");
   }
 }
 
@@ -252,6 +273,72 @@ TEST_F(VoiceSheet, ClosingByEscapeOrDraggingDownLeavesTheDirectorUntouched) {
   QTest::qWait(450);
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(directorState(), before);
+}
+
+// The speak button with a microphone: the listening face, a spoken command handed on like a
+// chip's, and a second tap that stops.
+class VoiceSheetListening : public VoiceSheet {
+ protected:
+  void SetUp() override {
+    if (machineHasSoundCards())
+      GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
+    pulse_ = std::make_unique<nimbrel::testing::PrivatePulseAudio>();
+    ASSERT_TRUE(pulse_->running()) << pulse_->error();
+    folder_ = std::filesystem::temp_directory_path() / ("nimbrel-voice-sheet-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    VoiceSheet::SetUp();
+  }
+  void TearDown() override {
+    // The window and its director go while the sound server they speak to is still there.
+    if (director_) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !director_->isIgnoringOwnReply(); }, 30000));
+    }
+    root_.reset();
+    pulse_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+
+  std::unique_ptr<nimbrel::testing::PrivatePulseAudio> pulse_;
+  std::filesystem::path folder_;
+};
+
+TEST_F(VoiceSheetListening, ShowsTheListeningFaceAndHandsASpokenCommandOn) {
+  const std::filesystem::path fifo = folder_ / "microphone.fifo";
+  ASSERT_GE(pulse_->addPipeSource(fifo), 0) << pulse_->error();
+  present();
+  click("voiceSpeakButton");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return director_->isListening(); }, 20000))
+      << text("voiceStatusText").toStdString();
+  QTest::qWait(50);
+  QQuickItem* symbol = item("voiceSpeakSymbol");
+  EXPECT_EQ(symbol->property("name").toString(), "waveform.circle.fill");
+  EXPECT_EQ(symbol->property("color").value<QColor>(), kMint);
+  EXPECT_EQ(text("voiceSpeakLabel"), "Listening Offline... Tap to Stop");
+  EXPECT_EQ(text("voiceStatusText"), QString::fromUtf8(NimbrelOfflineVoiceDirector::kListeningStatus));
+  EXPECT_GT(pixelsNear(window_->grabWindow(), symbol, kMint), 1500) << "the disc is drawn in mint";
+
+  std::string error;
+  const auto speech =
+      nimbrel::readWavAsSpeech(nimbrel::testing::spokenWav(folder_, "Haul supply pack").string(), &error);
+  ASSERT_TRUE(speech) << error;
+  nimbrel::testing::PipeTalker talker(fifo, nimbrel::testing::withQuietAround(*speech, 1.0, 1.5));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !commands().isEmpty(); }, 20000)) << "the command was not heard";
+  EXPECT_TRUE(talker.finish());
+  QTest::qWait(300);
+  ASSERT_EQ(commands().size(), 1);
+  EXPECT_EQ(commands().front().toMap().value("actionID").toString(), "haul_pack");
+  EXPECT_TRUE(isOpen()) << "a spoken command leaves the sheet open for the next one";
+  EXPECT_TRUE(item("voiceTranscriptCard")->isVisible());
+  EXPECT_EQ(text("voiceTranscriptText"), "You said: \"Haul supply pack\"");
+  keepForALook(window_->grabWindow(), "voice-sheet-listening.png");
+
+  click("voiceSpeakButton");  // "Tap to Stop"
+  EXPECT_FALSE(director_->isListening());
+  EXPECT_FALSE(director_->listener()->isRunning());
+  EXPECT_EQ(text("voiceSpeakLabel"), "Tap to Speak Hands-Free");
+  EXPECT_EQ(item("voiceSpeakSymbol")->property("name").toString(), "mic.circle.fill");
+  EXPECT_EQ(commands().size(), 1);
 }
 
 }  // namespace

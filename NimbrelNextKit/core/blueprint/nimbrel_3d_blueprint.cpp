@@ -7,64 +7,25 @@
 #include "core/blueprint/blueprint_json_reader.h"
 #include "core/util/canonical_json.h"
 #include "core/util/json_number_narrowing.h"
+#include "core/util/json_record.h"
 
 namespace nimbrel {
 
 namespace {
 
+using json_record::floatAt;
+using json_record::member;
+using json_record::stringAt;
 using nlohmann::json;
-
-const json* member(const json& object, const char* key) {
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<std::string> readString(const json& object, const char* key) {
-  const json* v = member(object, key);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-// A number too large for a double parses as infinity; JSON has no such value, so it is refused.
-std::optional<double> readDouble(const json& v) {
-  if (!v.is_number()) return std::nullopt;
-  const double d = v.get<double>();
-  if (!std::isfinite(d)) return std::nullopt;
-  return d;
-}
-
-// A 32-bit float field accepts any JSON number that rounds to a finite float (so the written form
-// of ±FLT_MAX reads back); a larger magnitude would turn into infinity, so it makes the record
-// unreadable instead.
-std::optional<float> readFloat(const json& object, const char* key) {
-  const json* v = member(object, key);
-  if (!v) return std::nullopt;
-  auto d = readDouble(*v);
-  if (!d) return std::nullopt;
-  return floatFromJsonNumber(*d);
-}
-
-// An integer field accepts a whole number written with a fraction ("1.0") as well.
-std::optional<std::int64_t> readWholeNumber(const json& v) {
-  // nlohmann stores integers above INT64_MAX as unsigned; those do not fit the field.
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(u);
-  }
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  if (v.is_number_float()) return wholeNumberFromJsonNumber(v.get<double>());
-  return std::nullopt;
-}
 
 std::optional<BlueprintPlacedNode> readNode(const json& v) {
   if (!v.is_object()) return std::nullopt;
-  auto kind = readString(v, "kind");
-  auto x = readFloat(v, "x");
-  auto y = readFloat(v, "y");
-  auto z = readFloat(v, "z");
-  auto yaw = readFloat(v, "yawDeg");
-  auto scale = readFloat(v, "scale");
+  auto kind = stringAt(v, "kind");
+  auto x = floatAt(v, "x");
+  auto y = floatAt(v, "y");
+  auto z = floatAt(v, "z");
+  auto yaw = floatAt(v, "yawDeg");
+  auto scale = floatAt(v, "scale");
   if (!kind || !x || !y || !z || !yaw || !scale) return std::nullopt;
   return BlueprintPlacedNode{std::move(*kind), *x, *y, *z, *yaw, *scale};
 }
@@ -158,14 +119,13 @@ std::optional<std::string> writeBlueprintJson(const Nimbrel3DBlueprint& b) {
 std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
   if (!v.is_object()) return std::nullopt;
 
-  const json* versionValue = member(v, "schemaVersion");
-  const auto version = versionValue ? readWholeNumber(*versionValue) : std::nullopt;
+  const auto version = json_record::int64At(v, "schemaVersion");
   if (!version) return std::nullopt;
-  auto kindText = readString(v, "kind");
+  auto kindText = stringAt(v, "kind");
   if (!kindText) return std::nullopt;
   auto kind = blueprintSceneKindFromRawValue(*kindText);
-  auto title = readString(v, "title");
-  auto presetID = readString(v, "presetID");
+  auto title = stringAt(v, "title");
+  auto presetID = stringAt(v, "presetID");
   const json* parameters = member(v, "parameters");
   const json* flags = member(v, "flags");
   const json* nodes = member(v, "nodes");
@@ -176,7 +136,7 @@ std::optional<Nimbrel3DBlueprint> blueprintFromJsonValue(const json& v) {
 
   Nimbrel3DBlueprint b{*version, *kind, std::move(*title), std::move(*presetID), {}, {}, {}};
   for (const auto& [key, value] : parameters->items()) {
-    auto d = readDouble(value);
+    auto d = json_record::numberOf(value);
     if (!d) return std::nullopt;
     b.parameters.emplace(key, *d);
   }

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/portfolio/record_json.h"
 #include "core/util/endpoints.h"
+#include "core/util/json_record.h"
 
 namespace nimbrel::NimbrelLiveOpsCatalogData {
 
@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t kMaxPayloadDepth = 8;
 
 std::optional<LiveOpsFeaturedDrop> readDrop(const nlohmann::json& item) {
-  using namespace record_json;
+  using namespace json_record;
   if (!item.is_object()) return std::nullopt;
   auto id = stringAt(item, "id");
   auto title = stringAt(item, "title");
@@ -47,13 +47,12 @@ std::optional<LiveOpsFeaturedDrop> readDrop(const nlohmann::json& item) {
 }  // namespace
 
 std::optional<LiveOpsCatalogPayload> decodePayload(std::string_view body) {
-  if (body.size() > kMaxPayloadBytes) return std::nullopt;
-  const auto doc = record_json::parseObject(body, kMaxPayloadDepth);
+  const auto doc = json_record::parseObject(body, kMaxPayloadBytes, kMaxPayloadDepth);
   if (!doc) return std::nullopt;
 
   LiveOpsCatalogPayload payload;
-  auto schemaVersion = record_json::int64At(*doc, "schemaVersion");
-  auto seasonTitle = record_json::stringAt(*doc, "seasonTitle");
+  auto schemaVersion = json_record::int64At(*doc, "schemaVersion");
+  auto seasonTitle = json_record::stringAt(*doc, "seasonTitle");
   const auto drops = doc->find("drops");
   if (!schemaVersion || !seasonTitle || drops == doc->end() || !drops->is_array()) return std::nullopt;
   payload.schemaVersion = *schemaVersion;

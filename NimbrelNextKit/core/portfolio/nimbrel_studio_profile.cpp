@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/portfolio/record_json.h"
+#include "core/portfolio/stored_record_limits.h"
 #include "core/util/canonical_json.h"
+#include "core/util/json_record.h"
 #include "core/util/sha256.h"
 
 namespace nimbrel {
@@ -92,7 +93,7 @@ std::optional<std::string> NimbrelStudioProfile::encodeJSON() const {
 }
 
 std::optional<NimbrelStudioProfile> NimbrelStudioProfile::fromJSONValue(const nlohmann::json& object) {
-  using namespace record_json;
+  using namespace json_record;
   if (!object.is_object()) return std::nullopt;
   auto schemaVersion = int64At(object, "schemaVersion");
   auto updated = numberAt(object, "updatedEpochSec");
@@ -111,7 +112,7 @@ std::optional<NimbrelStudioProfile> NimbrelStudioProfile::fromJSONValue(const nl
 }
 
 std::optional<NimbrelStudioProfile> NimbrelStudioProfile::decodeJSON(std::string_view text) {
-  const auto object = record_json::parseObject(text, kMaxDepth);
+  const auto object = json_record::parseObject(text, kMaxStoredRecordBytes, kMaxDepth);
   if (!object) return std::nullopt;
   return fromJSONValue(*object);
 }

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "core/portfolio/record_json.h"
+#include "core/portfolio/stored_record_limits.h"
 #include "core/util/canonical_json.h"
+#include "core/util/json_record.h"
 #include "core/util/sha256.h"
 
 namespace nimbrel {
@@ -67,8 +68,8 @@ std::string UniversalWorkspaceLedger::canonicalSHA256() const {
 }
 
 std::optional<UniversalWorkspaceLedger> UniversalWorkspaceLedger::decodeJSON(std::string_view text) {
-  using namespace record_json;
-  const auto object = parseObject(text, kMaxDepth);
+  using namespace json_record;
+  const auto object = parseObject(text, kMaxStoredRecordBytes, kMaxDepth);
   if (!object) return std::nullopt;
   auto appID = stringAt(*object, "appID");
   auto updated = numberAt(*object, "updatedEpochSec");

@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <string>
 
 namespace nimbrel {
 namespace {
@@ -26,21 +24,6 @@ float component(const Vec3f& v, int c) {
 }
 
 }  // namespace
-
-std::uint64_t physicalMemoryBytes() {
-  // MemTotal in /proc/meminfo is the figure the kernel gives for the machine's usable RAM.
-  static const std::uint64_t bytes = [] {
-    std::ifstream in("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (in >> key >> kib >> unit) {
-      if (key == "MemTotal:") return static_cast<std::uint64_t>(kib * 1024u);
-    }
-    return std::uint64_t{0};
-  }();
-  return bytes;
-}
 
 NimbrelNeuralRadianceCache::NimbrelNeuralRadianceCache(std::uint64_t seed) {
   std::uint64_t x = seed;
@@ -100,7 +83,8 @@ float NimbrelNeuralRadianceCache::meanSquaredError(std::span<const NeuralRadianc
 }
 
 NeuralRadianceBenchmark NimbrelNeuralRadianceCache::trainOnProbes(std::span<const NeuralRadianceProbe> probes,
-                                                                  int iterations, float learningRate) {
+                                                                  int iterations, float learningRate,
+                                                                  std::uint64_t machineMemoryBytes) {
   if (probes.empty()) return NeuralRadianceBenchmark{0.0f, 0.0f, 0.0, 60};
   NeuralRadianceBenchmark result;
   result.initialMSE = meanSquaredError(probes);
@@ -141,7 +125,7 @@ NeuralRadianceBenchmark NimbrelNeuralRadianceCache::trainOnProbes(std::span<cons
   }
   const auto end = Clock::now();
   result.query1024Ms = std::chrono::duration<double>(end - start).count() * 1000.0;
-  result.recommendedTargetHz = physicalMemoryBytes() >= 3ull * (1ull << 32) ? 120 : 60;
+  result.recommendedTargetHz = machineMemoryBytes >= 12ull << 30 ? 120 : 60;
   return result;
 }
 

@@ -40,8 +40,10 @@ class NimbrelNeuralRadianceCache {
 
   // Stochastic gradient descent over the probes in list order; a negative iteration count
   // trains nothing. Weights change in place, so repeated calls continue training.
+  // `machineMemoryBytes` is the machine's physical memory as the platform reports it (0 when
+  // unknown); machines with at least 12 GiB are recommended 120 Hz, all others 60 Hz.
   NeuralRadianceBenchmark trainOnProbes(std::span<const NeuralRadianceProbe> probes, int iterations,
-                                        float learningRate);
+                                        float learningRate, std::uint64_t machineMemoryBytes = 0);
 
   // Mean over the probes of the squared colour error averaged over the three channels.
   float meanSquaredError(std::span<const NeuralRadianceProbe> probes) const;
@@ -66,8 +68,5 @@ class NimbrelNeuralRadianceCache {
 
 // The seed and training settings the scene bounce fill uses.
 inline constexpr std::uint64_t kSceneBounceFillSeed = 6191129159936ull;
-
-// Physical memory in bytes as the system reports it, 0 when unknown.
-std::uint64_t physicalMemoryBytes();
 
 }  // namespace nimbrel

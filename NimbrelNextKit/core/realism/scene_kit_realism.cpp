@@ -1,5 +1,6 @@
 #include "core/realism/scene_kit_realism.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -66,6 +67,12 @@ std::string microDetailShaderSource(WeatheringMaterialPreset preset, float stren
   src += shortestFloatText(p.roughnessSpread);
   src += ", 0.08, 0.94);";
   return src;
+}
+
+Vec3f ambientColorFor(const Vec3f& fill, double intensity) {
+  const float scale =
+      static_cast<float>(std::clamp(std::isfinite(intensity) ? intensity : 0.0, 0.0, 1000.0) / 1000.0);
+  return fill * scale;
 }
 
 }  // namespace nimbrel::NimbrelSceneKitRealism

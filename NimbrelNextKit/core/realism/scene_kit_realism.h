@@ -48,4 +48,8 @@ inline constexpr Vec3f kBounceSamplePoint{0.0f, 1.4f, 0.0f};
 inline constexpr int kWeatheredMaterialSeed = 4301;
 inline constexpr float kWeatheredNormalStrength = 0.85f;
 
+// The bounce light's ambient colour: the fill scaled by its intensity on a scale where 1000 is
+// full strength (clamped to [0, 1000]; a value that is not a number counts as 0).
+Vec3f ambientColorFor(const Vec3f& fill, double intensity);
+
 }  // namespace nimbrel::NimbrelSceneKitRealism

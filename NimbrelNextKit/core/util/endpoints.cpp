@@ -9,7 +9,8 @@ namespace {
 
 // An override is taken only when it is an absolute URL of the expected scheme(s); anything else
 // falls back to the built-in address so a stray variable can never produce an unusable link.
-std::string fromEnvironment(const char* name, const char* fallback, std::initializer_list<std::string_view> schemes) {
+std::string fromEnvironment(const char* name, const char* fallback,
+                            std::initializer_list<std::string_view> schemes) {
   const char* raw = std::getenv(name);
   std::string value = raw ? raw : "";
   bool schemeOk = false;
@@ -26,8 +27,12 @@ std::string fromEnvironment(const char* name, const char* fallback, std::initial
 
 }  // namespace
 
-std::string hubBaseUrl() { return fromEnvironment("NIMBREL_HUB_URL", kDefaultHubBaseUrl, {"https://", "http://"}); }
+std::string hubBaseUrl() {
+  return fromEnvironment("NIMBREL_HUB_URL", kDefaultHubBaseUrl, {"https://", "http://"});
+}
 
-std::string relayBaseUrl() { return fromEnvironment("NIMBREL_RELAY_URL", kDefaultRelayBaseUrl, {"wss://", "ws://"}); }
+std::string relayBaseUrl() {
+  return fromEnvironment("NIMBREL_RELAY_URL", kDefaultRelayBaseUrl, {"wss://", "ws://"});
+}
 
 }  // namespace nimbrel

@@ -34,18 +34,34 @@ struct Vec3f {
   friend bool operator==(const Vec3f&, const Vec3f&) = default;
 };
 
-inline Vec3f operator+(Vec3f a, const Vec3f& b) { return a += b; }
-inline Vec3f operator-(Vec3f a, const Vec3f& b) { return a -= b; }
-inline Vec3f operator*(const Vec3f& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Vec3f operator*(float s, const Vec3f& a) { return {s * a.x, s * a.y, s * a.z}; }
-inline Vec3f operator/(const Vec3f& a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline Vec3f operator-(const Vec3f& a) { return {-a.x, -a.y, -a.z}; }
+inline Vec3f operator+(Vec3f a, const Vec3f& b) {
+  return a += b;
+}
+inline Vec3f operator-(Vec3f a, const Vec3f& b) {
+  return a -= b;
+}
+inline Vec3f operator*(const Vec3f& a, float s) {
+  return {a.x * s, a.y * s, a.z * s};
+}
+inline Vec3f operator*(float s, const Vec3f& a) {
+  return {s * a.x, s * a.y, s * a.z};
+}
+inline Vec3f operator/(const Vec3f& a, float s) {
+  return {a.x / s, a.y / s, a.z / s};
+}
+inline Vec3f operator-(const Vec3f& a) {
+  return {-a.x, -a.y, -a.z};
+}
 
-inline float dot(const Vec3f& a, const Vec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(const Vec3f& a, const Vec3f& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3f cross(const Vec3f& a, const Vec3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 // Euclidean length as sqrt(x*x + y*y + z*z), summed in that order.
-inline float length(const Vec3f& a) { return std::sqrt(dot(a, a)); }
+inline float length(const Vec3f& a) {
+  return std::sqrt(dot(a, a));
+}
 
 }  // namespace nimbrel

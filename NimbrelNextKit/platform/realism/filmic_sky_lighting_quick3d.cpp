@@ -25,11 +25,8 @@ QQuick3DObject* sunLightOf(QQmlEngine& engine, QQuick3DObject* sunNode) {
   for (QQuick3DObject* child : sunNode->childItems()) {
     if (quick3d::inherits(child, "QQuick3DDirectionalLight")) return child;
   }
-  QQuick3DObject* light = quick3d::create(engine, "DirectionalLight", nullptr);
-  if (light) {
-    light->setObjectName(QStringLiteral("nmSunLight"));
-    quick3d::attach(light, sunNode);
-  }
+  QQuick3DObject* light = quick3d::createKitObject(engine, QStringLiteral("FilmicSunLight"), nullptr);
+  quick3d::attach(light, sunNode);
   return light;
 }
 

@@ -5,58 +5,56 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuick3DObject>
+#include <QUrl>
 #include <QtDebug>
 
 namespace nimbrel::quick3d {
 namespace {
 
-// One compiled component per type and engine, kept as a child of the engine.
+// The kit module lives at qrc:/NimbrelNextKit, so its components import it from qrc:/.
+constexpr char kModuleImportPath[] = "qrc:/";
+
+// One compiled component per kit file and engine, kept as a child of the engine.
 class ComponentCache : public QObject {
  public:
-  explicit ComponentCache(QQmlEngine* engine) : QObject(engine) { setObjectName("nmQuick3DComponentCache"); }
-  QHash<QByteArray, QQmlComponent*> components;
+  explicit ComponentCache(QQmlEngine* engine) : QObject(engine) { setObjectName("nmKitComponentCache"); }
+  QHash<QString, QQmlComponent*> components;
 };
 
 ComponentCache& cacheFor(QQmlEngine& engine) {
-  auto* cache = engine.findChild<ComponentCache*>("nmQuick3DComponentCache", Qt::FindDirectChildrenOnly);
-  if (!cache) cache = new ComponentCache(&engine);
+  auto* cache = engine.findChild<ComponentCache*>("nmKitComponentCache", Qt::FindDirectChildrenOnly);
+  if (!cache) {
+    if (!engine.importPathList().contains(QLatin1String(kModuleImportPath)))
+      engine.addImportPath(QLatin1String(kModuleImportPath));
+    cache = new ComponentCache(&engine);
+  }
   return *cache;
 }
 
-QQuick3DObject* instantiate(QQmlComponent& component, QObject* parent) {
-  if (component.isError()) {
-    qWarning() << "Quick 3D component failed:" << component.errorString();
+}  // namespace
+
+QQuick3DObject* createKitObject(QQmlEngine& engine, const QString& name, QObject* parent,
+                                const QVariantMap& initialProperties) {
+  ComponentCache& cache = cacheFor(engine);
+  QQmlComponent*& component = cache.components[name];
+  if (!component) {
+    component = new QQmlComponent(
+        &engine, QUrl(QStringLiteral("qrc:/NimbrelNextKit/") + name + QStringLiteral(".qml")),
+        QQmlComponent::PreferSynchronous, &cache);
+  }
+  if (component->isError()) {
+    qWarning() << "Kit component" << name << "failed:" << component->errorString();
     return nullptr;
   }
-  QObject* object = component.create();
+  QObject* object = component->createWithInitialProperties(initialProperties);
   auto* node = qobject_cast<QQuick3DObject*>(object);
   if (!node) {
     delete object;
     return nullptr;
   }
-  // Objects made here belong to C++, not to the JavaScript garbage collector.
   QQmlEngine::setObjectOwnership(node, QQmlEngine::CppOwnership);
   if (parent) node->setParent(parent);
   return node;
-}
-
-}  // namespace
-
-QQuick3DObject* createFromQml(QQmlEngine& engine, const QByteArray& qml, const QUrl& baseUrl,
-                              QObject* parent) {
-  ComponentCache& cache = cacheFor(engine);
-  const QByteArray key = baseUrl.toEncoded() + '\n' + qml;
-  QQmlComponent*& component = cache.components[key];
-  if (!component) {
-    component = new QQmlComponent(&engine, &cache);
-    component->setData(qml, baseUrl);
-  }
-  return instantiate(*component, parent);
-}
-
-QQuick3DObject* create(QQmlEngine& engine, const char* typeName, QObject* parent) {
-  const QByteArray qml = QByteArray("import QtQuick3D\n") + typeName + " {}\n";
-  return createFromQml(engine, qml, QUrl(), parent);
 }
 
 void attach(QQuick3DObject* child, QQuick3DObject* parent) {

@@ -1,24 +1,24 @@
-// Creates Qt Quick 3D scene objects (nodes, models, materials, lights, textures) by their QML
-// type name. Their C++ classes are private to Qt, so the kit builds them from tiny QML
-// components and drives them through QObject properties and the public QQuick3DObject API.
+// Creates the kit's Quick 3D objects (materials, lights, debris nodes) from the QML components
+// of the kit's module (qrc:/NimbrelNextKit/<Name>.qml) and works on them through QObject
+// properties and the public QQuick3DObject API. The program must import the module's plugin.
 #pragma once
 
 #include <QByteArray>
 #include <QMetaProperty>
 #include <QObject>
+#include <QString>
+#include <QVariantMap>
 
 class QQmlEngine;
 class QQuick3DObject;
 
 namespace nimbrel::quick3d {
 
-// A new object of the QtQuick3D type `typeName` ("Model", "PrincipledMaterial"...), or null
-// with a warning when the type cannot be created. `parent` becomes its QObject owner.
-QQuick3DObject* create(QQmlEngine& engine, const char* typeName, QObject* parent);
-
-// Same for a whole QML document; `baseUrl` resolves relative URLs inside it (shader files).
-QQuick3DObject* createFromQml(QQmlEngine& engine, const QByteArray& qml, const QUrl& baseUrl,
-                              QObject* parent);
+// A new object of the kit component `name` ("WeatheredMaterial", "FractureShard"...) with its
+// initial properties, or null with a warning when the component cannot be created. `parent`
+// becomes its QObject owner; the object belongs to C++, not to the JavaScript collector.
+QQuick3DObject* createKitObject(QQmlEngine& engine, const QString& name, QObject* parent,
+                                const QVariantMap& initialProperties = {});
 
 // Parents `child` under `parent` in the scene and as its QObject owner.
 void attach(QQuick3DObject* child, QQuick3DObject* parent);

@@ -1,11 +1,12 @@
 // The realism enhancer on Qt Quick 3D: weathered physically based materials from baked
 // texture sets, the world-space micro detail, and the colour-matched ambient bounce light.
-// Call on the thread that owns the scene (the GUI thread). The engine is the one the scene's
-// View3D was made with (qmlEngine(view3D)); the objects returned are Quick 3D objects to cast
-// with qobject_cast where a concrete type is needed.
+// The objects are the kit module's components (WeatheredMaterial, MicroDetailMaterial,
+// NeuralBounceLight), made at run time; a scene declared in QML uses those components
+// directly. Call on the thread that owns the scene (the GUI thread). The engine is the one the
+// scene's View3D was made with (qmlEngine(view3D)); the objects returned are Quick 3D objects
+// to cast with qobject_cast where a concrete type is needed.
 //
-// Two Quick 3D facts these rely on: a light with brightness 0 is switched off altogether
-// (ambient colour included), and a material whose QObject parent is another material renders
+// A Quick 3D fact these rely on: a material whose QObject parent is another material renders
 // black, so materials are never parented under each other here.
 #pragma once
 
@@ -27,8 +28,9 @@ namespace nimbrel::NimbrelSceneKitRealism {
 // count is not 4 x dimension^2 or the dimension is not positive.
 QImage makeImage(std::span<const std::uint8_t> rgba, int dimension);
 
-// A PrincipledMaterial whose base colour, normal and roughness maps are the preset's baked
-// bytes (seed 4301), normal strength 0.85 and the preset's metalness. `parent` owns it.
+// A WeatheredMaterial: a PrincipledMaterial whose base colour, normal and roughness maps are
+// the preset's baked bytes (seed 4301), normal strength 0.85 and the preset's metalness.
+// `parent` owns it.
 QQuick3DObject* makeWeatheredMaterial(QQmlEngine& engine, WeatheringMaterialPreset preset, int dimension,
                                       QObject* parent = nullptr);
 
@@ -53,11 +55,9 @@ QQuick3DObject* applyTriplanarMicroDetail(QQmlEngine& engine, QQuick3DObject* ma
 int enhanceHierarchy(QQmlEngine& engine, QQuick3DObject* root, WeatheringMaterialPreset preset,
                      float strength);
 
-// Ambient light colour for a SceneKit-style intensity (1000 = full strength).
-Vec3f ambientColorFor(const Vec3f& fill, double intensity);
-
-// Replaces the direct child of `sceneRoot` named "nmNeuralBounceGI" with a new light node of
-// that name that adds `fill` at `intensity` as ambient light, and returns it.
+// Replaces the direct child of `sceneRoot` named "nmNeuralBounceGI" with a new NeuralBounceLight
+// of that name that adds `fill` at `intensity` (1000 = full strength) as ambient light, and
+// returns it.
 QQuick3DObject* replaceBounceLight(QQmlEngine& engine, QQuick3DObject* sceneRoot, const Vec3f& fill,
                                    double intensity);
 

@@ -24,8 +24,8 @@ QVector3D toDegrees(const Vec3f& v) {
 }  // namespace
 
 VoronoiFractureController::VoronoiFractureController(QQmlEngine& engine) : engine_(engine) {
-  root_ = quick3d::create(engine, "Node", nullptr);
-  if (root_) root_->setObjectName(QString::fromLatin1(kRootName));
+  root_ = quick3d::createKitObject(engine, QStringLiteral("FractureDebrisRoot"), nullptr,
+                                   {{QStringLiteral("objectName"), QString::fromLatin1(kRootName)}});
 }
 
 VoronoiFractureController::~VoronoiFractureController() {
@@ -60,14 +60,13 @@ void VoronoiFractureController::burstFracture(const Vec3f& at, WeatheringMateria
       geometry = new ChamferedBoxGeometry(toQt(shard.size), VoronoiFractureDebris::kChamferRadius);
       geometry->setParent(holder);
     }
-    QQuick3DObject* model = quick3d::create(engine_, "Model", nullptr);
+    QQuick3DObject* model =
+        quick3d::createKitObject(engine_, QStringLiteral("FractureShard"), nullptr,
+                                 {{QStringLiteral("geometry"), QVariant::fromValue(geometry)}});
     if (!model) {
       nodes_.push_back(nullptr);
       continue;
     }
-    model->setObjectName(QStringLiteral("nmFractureShard"));
-    model->setProperty("geometry", QVariant::fromValue(geometry));
-    model->setProperty("castsShadows", true);
     if (material) QQmlListReference(model, "materials").append(material);
     quick3d::attach(model, root_);
     if (!position_.isValid()) {
@@ -81,7 +80,7 @@ void VoronoiFractureController::burstFracture(const Vec3f& at, WeatheringMateria
 }
 
 void VoronoiFractureController::syncNode(std::size_t index) {
-  QQuick3DObject* node = nodes_[index];
+  QQuick3DObject* node = nodes_[index].data();
   if (!node) return;
   const FractureShard& shard = debris_.shards()[index];
   position_.write(node, QVariant(toQt(shard.position)));
@@ -98,11 +97,10 @@ void VoronoiFractureController::step(float dt) {
 }
 
 void VoronoiFractureController::clear() {
-  if (root_) {
-    for (QQuick3DObject* child : root_->childItems()) {
-      child->setParentItem(nullptr);
-      child->deleteLater();
-    }
+  for (QQuick3DObject* node : nodes_) {
+    if (!node) continue;
+    node->setParentItem(nullptr);
+    node->deleteLater();
   }
   // Deferred like the shards, so no shard outlives the material it points at.
   for (QObject* holder : resources_) {

@@ -1,6 +1,7 @@
 // Rock debris on Qt Quick 3D: each burst spawns a ring of chamfered-box shards under one root
 // node, all sharing one weathered material, and every step copies the debris simulation's
-// poses onto the shard models. Use on the GUI thread.
+// poses onto the shard models. The root and the shards are the kit module's FractureDebrisRoot
+// and FractureShard components, the material a WeatheredMaterial. Use on the GUI thread.
 //
 //   VoronoiFractureController fracture(*qmlEngine(view3D));
 //   quick3d::attach(fracture.rootNode(), sceneRoot);   // the owner puts the root in its scene
@@ -37,7 +38,8 @@ class VoronoiFractureController {
   void burstFracture(const Vec3f& at, WeatheringMaterialPreset preset, int chunkCount, float floorY);
   // Advances the debris and moves the shards that moved. Allocates nothing.
   void step(float dt);
-  // Removes every child of the root node (shards or not) and forgets the shards.
+  // Takes the shards this controller spawned out of the scene and forgets them. Nodes that
+  // others put under the root stay: they belong to whoever made them.
   void clear();
 
   std::size_t activeShardCount() const { return debris_.activeShardCount(); }
@@ -52,7 +54,8 @@ class VoronoiFractureController {
   QQmlEngine& engine_;
   QPointer<QQuick3DObject> root_;
   VoronoiFractureDebris debris_;
-  std::vector<QQuick3DObject*> nodes_;
+  // One entry per shard, null when its model could not be made or has been deleted since.
+  std::vector<QPointer<QQuick3DObject>> nodes_;
   std::vector<QPointer<QObject>> resources_;
   QMetaProperty position_;
   QMetaProperty eulerRotation_;

@@ -4,8 +4,11 @@
 #include <QLoggingCategory>
 #include <QTextBoundaryFinder>
 #include <QTextToSpeech>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 
+#include "core/voice/listening_phrases.h"
 #include "core/voice/nimbrel_voice_intent_parser.h"
 #include "platform/portfolio/nimbrel_portfolio_graph.h"
 
@@ -39,6 +42,16 @@ void reportSilentReplies(const QString& reason) {
   qCWarning(lcVoice).noquote() << "Spoken replies are off:" << reason;
 }
 
+// A phrase as the listener reports it (lower case, single spaces) in the form the interface shows
+// it: a quick command as its chip reads, anything else as heard.
+QString heardPhraseForDisplay(const QString& heard, VoiceAppDomain domain) {
+  const std::string key = heard.toStdString();
+  for (std::string_view command : quickCommands(domain)) {
+    if (normalizedListeningPhrase(command) == key) return fromView(command);
+  }
+  return heard;
+}
+
 }  // namespace
 
 NimbrelOfflineVoiceDirector::NimbrelOfflineVoiceDirector(QObject* parent)
@@ -48,7 +61,21 @@ NimbrelOfflineVoiceDirector::NimbrelOfflineVoiceDirector(NimbrelAppID appID, Voi
                                                          QObject* parent)
     : QObject(parent), appID_(appID), domain_(domain) {}
 
-NimbrelOfflineVoiceDirector::~NimbrelOfflineVoiceDirector() = default;
+NimbrelOfflineVoiceDirector::~NimbrelOfflineVoiceDirector() {
+  // No phrase may arrive while the director comes apart.
+  delete listener_;
+  listener_ = nullptr;
+  if (!synthesizer_ || !lastReplyStart_.isValid() || lastReplyStart_.hasExpired(kEngineSettleMs)) return;
+  // The engine outlives the director for a moment (see kEngineSettleMs); if the event loop ends
+  // first, it goes with the process.
+  QTextToSpeech* engine = synthesizer_;
+  synthesizer_ = nullptr;
+  engine->disconnect(this);
+  engine->setParent(nullptr);
+  engine->stop(QTextToSpeech::BoundaryHint::Immediate);
+  QTimer::singleShot(int(std::max<qint64>(0, kEngineSettleMs - lastReplyStart_.elapsed())), engine,
+                     &QObject::deleteLater);
+}
 
 void NimbrelOfflineVoiceDirector::setListening(bool listening) {
   if (isListening_ == listening) return;
@@ -166,15 +193,86 @@ VoiceCommandResolution NimbrelOfflineVoiceDirector::executePhrase(const QString&
 }
 
 void NimbrelOfflineVoiceDirector::startListening(const OnResolved& onResolved) {
-  // A microphone listener, once attached, starts here and sets isListening; each phrase it
-  // hears then goes through executePhrase with the reply spoken and `onResolved`.
-  Q_UNUSED(onResolved);
-  used_ = true;
+  used_ = true;  // the domain, and with it the phrases listened for, is fixed from here on
+  listeningCallback_ = onResolved;
+  if (listener_ && listener_->isRunning()) {
+    setStatusNote(QString::fromUtf8(isListening_ ? kListeningStatus : kTapHintStatus));
+    return;
+  }
+  // The tap hint stands until a microphone is found, and for good without one.
   setStatusNote(QString::fromLatin1(kTapHintStatus));
+  if (!listener_) {
+    listener_ = new OfflineKeywordListener(listeningPhrases(domain_), this);
+    connect(listener_, &OfflineKeywordListener::sourceOpened, this, [this] { onSourceOpened(); });
+    connect(listener_, &OfflineKeywordListener::phraseDetected, this,
+            [this](const QString& phrase) { onPhraseHeard(phrase); });
+    connect(listener_, &OfflineKeywordListener::ended, this,
+            [this](const QString& reason, OfflineKeywordListener::EndCause cause) {
+              onListeningEnded(reason, cause);
+            });
+  }
+  QString reason;
+  const bool started = listeningRecording_.isEmpty() ? listener_->startMicrophone(&reason)
+                                                     : listener_->startWavFile(listeningRecording_, &reason);
+  if (!started) qCWarning(lcVoice).noquote() << "Listening is off:" << reason;
 }
 
 void NimbrelOfflineVoiceDirector::stopListening() {
+  const bool capturing = listener_ && listener_->isRunning();
+  if (listener_) listener_->stop();
+  listeningCallback_ = {};
   setListening(false);
+  if (capturing && statusNote_ == QString::fromUtf8(kListeningStatus)) {
+    setStatusNote(QString::fromLatin1(kTapHintStatus));
+  }
+}
+
+void NimbrelOfflineVoiceDirector::setListeningRecording(const QString& wavPath) {
+  listeningRecording_ = wavPath;
+}
+
+void NimbrelOfflineVoiceDirector::onSourceOpened() {
+  setListening(true);
+  setStatusNote(QString::fromUtf8(kListeningStatus));
+}
+
+bool NimbrelOfflineVoiceDirector::isIgnoringOwnReply() const {
+  return replySounding_ || !replyEchoUntil_.hasExpired();
+}
+
+void NimbrelOfflineVoiceDirector::onPhraseHeard(const QString& phrase) {
+  if (isIgnoringOwnReply()) {
+    qCDebug(lcVoice) << "Dropped" << phrase << "heard while a reply was being spoken";
+    return;
+  }
+  // A copy: the callback may start or stop listening, which replaces the stored one.
+  const OnResolved callback = listeningCallback_;
+  executePhrase(heardPhraseForDisplay(phrase, domain_), true, callback);
+}
+
+void NimbrelOfflineVoiceDirector::onListeningEnded(const QString& reason,
+                                                   OfflineKeywordListener::EndCause cause) {
+  using Cause = OfflineKeywordListener::EndCause;
+  listeningCallback_ = {};
+  if (cause == Cause::NoMicrophone) {
+    // No microphone: the tap hint set by startListening stays, and nothing else changes.
+    qCInfo(lcVoice).noquote() << "Listening is off:" << reason;
+    return;
+  }
+  if (cause == Cause::Failed) qCWarning(lcVoice).noquote() << "Listening stopped:" << reason;
+  setListening(false);
+  switch (cause) {
+    case Cause::EndOfFile:
+      setStatusNote(QString::fromUtf8(kRecordingEndedStatus));
+      break;
+    case Cause::Disconnected:
+      setStatusNote(QString::fromUtf8(kMicrophoneDisconnectedStatus));
+      break;
+    case Cause::Failed:
+    case Cause::NoMicrophone:
+      setStatusNote(QString::fromUtf8(kMicrophoneFailedStatus));
+      break;
+  }
 }
 
 QTextToSpeech* NimbrelOfflineVoiceDirector::ensureSynthesizer() {
@@ -203,6 +301,13 @@ QTextToSpeech* NimbrelOfflineVoiceDirector::ensureSynthesizer() {
     }
   }
   synthesizer->setRate(kSpeechRate);
+  // The end of a reply (or its interruption) starts the time in which the listener still hears it.
+  // Followed through the signal alone, not state(): the engine's thread may have moved on before
+  // its signal arrives, and a reply must not end before its tail begins.
+  connect(synthesizer, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+    replySounding_ = state == QTextToSpeech::Speaking;
+    if (!replySounding_) replyEchoUntil_ = QDeadlineTimer(kReplyEchoTailMs);
+  });
   synthesizer_ = synthesizer;
   return synthesizer_;
 }
@@ -215,6 +320,10 @@ void NimbrelOfflineVoiceDirector::speak(const QString& text) {
     synthesizer->stop(QTextToSpeech::BoundaryHint::Immediate);
   }
   synthesizer->say(text);
+  lastReplyStart_.start();
+  // Until the engine reports that it speaks, the reply counts as being spoken (see
+  // kReplyEchoTailMs).
+  replyEchoUntil_ = QDeadlineTimer(kReplyStartWaitMs);
 }
 
 }  // namespace nimbrel

@@ -1,9 +1,12 @@
 // The observable object behind the kit's voice features: it runs a phrase through the offline
 // intent parser in its domain, publishes the phrase, the result, the reply and a status line,
 // counts the command in the cross-app portfolio, hands the result to the caller, and can speak
-// the reply aloud. Main thread only.
+// the reply aloud. With a microphone it also listens, entirely on the device, for the domain's
+// spoken commands. Main thread only.
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -13,6 +16,7 @@
 
 #include "core/portfolio/nimbrel_app_id.h"
 #include "core/voice/voice_command_resolution.h"
+#include "platform/voice/offline_keyword_listener.h"
 
 class QTextToSpeech;
 
@@ -41,6 +45,13 @@ class NimbrelOfflineVoiceDirector : public QObject {
 
   static constexpr const char* kReadyStatus = "100% On-Device Voice Ready";
   static constexpr const char* kTapHintStatus = "Tap any quick command below to execute hands-free.";
+  // Status lines of listening: while a microphone is heard, and when it ends by itself.
+  static constexpr const char* kListeningStatus = "Listening offline \u2014 say any quick command below.";
+  static constexpr const char* kMicrophoneDisconnectedStatus =
+      "Microphone disconnected \u2014 listening stopped.";
+  static constexpr const char* kMicrophoneFailedStatus =
+      "Microphone stopped working \u2014 listening stopped.";
+  static constexpr const char* kRecordingEndedStatus = "Recording ended \u2014 listening stopped.";
   // A phrase longer than this many characters is published cut to this length followed by "…",
   // so a runaway input cannot make the interface lay out megabytes of text. The resolution
   // keeps the whole phrase.
@@ -50,6 +61,20 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // two scales are matched at their normal paces and ends, qtRate = 2 × (rate − 0.5), so 0.51
   // becomes 0.02: a touch quicker than normal.
   static constexpr double kSpeechRate = 2.0 * (0.51 - 0.5);
+  // The microphone hears the director's own replies, and every reply names its command ("Hauling
+  // fragile expedition gear pack…" holds "haul" and "pack"), so a heard reply would run its
+  // command again, and again. Phrases heard while a reply is spoken are therefore dropped, and
+  // for this long after it ends: the reply's last words still sit in the output and capture
+  // buffers, and the recogniser reports a phrase up to a few hundred milliseconds after its end.
+  static constexpr int kReplyEchoTailMs = 800;
+  // A reply that has been asked for but has not begun to sound yet counts as being spoken for at
+  // most this long (an engine that cannot play never begins).
+  static constexpr int kReplyStartWaitMs = 2000;
+  // Qt 6.4's flite engine crashes when it is destroyed within about half a second of starting a
+  // reply (its audio output is torn down on the engine's thread while it is still opening). A
+  // director that goes away sooner than this after its last reply began stops the reply and
+  // leaves its engine to be deleted once this much time has passed.
+  static constexpr int kEngineSettleMs = 1500;
 
   // The default app and domain are this program's: tidewatch and cragline.
   explicit NimbrelOfflineVoiceDirector(QObject* parent = nullptr);
@@ -85,11 +110,27 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // engine nothing is spoken, and the first attempt says so in one line on stderr.
   Q_INVOKABLE void speak(const QString& text);
 
-  // Phrases reach the director as taps for now: this only shows the tap hint in the status line.
-  // It neither turns isListening on nor keeps or calls `onResolved`.
+  // Sets the status line to the tap hint and starts listening for the domain's phrases (its quick
+  // commands and keywords). The microphone is looked for without blocking; once one is found,
+  // isListening turns on, the status line says so, and every phrase heard runs executePhrase with
+  // the reply spoken and `onResolved`. Without a microphone nothing else happens: the quick
+  // commands remain the way to issue a command. When the microphone goes away or fails,
+  // listening ends and the status line says why. Called while listening, it keeps listening and
+  // hands later phrases to the new `onResolved`.
   void startListening(const OnResolved& onResolved);
-  // Turns isListening off and changes nothing else.
+  // Stops listening and turns isListening off. The status line changes only if it still says
+  // "listening": it goes back to the tap hint.
   Q_INVOKABLE void stopListening();
+
+  // What startListening listens to: the default microphone (an empty path, the default), or a WAV
+  // file read through the same recogniser as fast as it decodes, to replay a recording. Listening
+  // to a recording ends at its end.
+  void setListeningRecording(const QString& wavPath);
+  QString listeningRecording() const { return listeningRecording_; }
+  // The listener behind startListening; null before the first call.
+  const OfflineKeywordListener* listener() const { return listener_; }
+  // Whether a phrase heard now would be taken for the director's own reply and dropped.
+  bool isIgnoringOwnReply() const;
 
   // The speech engine, made on the first non-empty speak; null before that and when no engine is
   // installed.
@@ -116,6 +157,9 @@ class NimbrelOfflineVoiceDirector : public QObject {
   // Refuses (with a warning) a change of app or domain once the director has acted on them.
   bool identityIsFixed(const char* property) const;
   QTextToSpeech* ensureSynthesizer();
+  void onSourceOpened();
+  void onPhraseHeard(const QString& phrase);
+  void onListeningEnded(const QString& reason, OfflineKeywordListener::EndCause cause);
 
   NimbrelAppID appID_;
   VoiceAppDomain domain_;
@@ -126,7 +170,13 @@ class NimbrelOfflineVoiceDirector : public QObject {
   QString statusNote_ = QString::fromLatin1(kReadyStatus);
   bool used_ = false;
   bool synthesizerTried_ = false;
-  QTextToSpeech* synthesizer_ = nullptr;  // a child of the director
+  QTextToSpeech* synthesizer_ = nullptr;        // a child of the director
+  bool replySounding_ = false;                  // the engine last said it is speaking
+  QDeadlineTimer replyEchoUntil_;               // see kReplyEchoTailMs
+  QElapsedTimer lastReplyStart_;                // see kEngineSettleMs
+  OfflineKeywordListener* listener_ = nullptr;  // a child of the director, made on first use
+  OnResolved listeningCallback_;
+  QString listeningRecording_;
 };
 
 }  // namespace nimbrel

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QMetaObject>
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -52,31 +53,26 @@ bool isDefault(GstDevice* device) {
   return value;
 }
 
-// The default microphone's source element (the first microphone when the default source is not
-// one), or nothing when the machine has no microphone.
-GstElement* openMicrophone(QString* name) {
-  GstDeviceMonitor* monitor = gst_device_monitor_new();
-  gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
-  GstElement* element = nullptr;
-  if (gst_device_monitor_start(monitor)) {
-    GList* devices = gst_device_monitor_get_devices(monitor);
-    GstDevice* chosen = nullptr;
-    for (GList* it = devices; it; it = it->next) {
-      auto* device = GST_DEVICE(it->data);
-      if (!isMicrophone(device)) continue;
-      if (!chosen || isDefault(device)) chosen = device;
-    }
-    if (chosen) {
-      element = gst_device_create_element(chosen, "microphone");
-      gchar* display = gst_device_get_display_name(chosen);
-      if (name) *name = QString::fromUtf8(display ? display : "microphone");
-      g_free(display);
-    }
-    g_list_free_full(devices, gst_object_unref);
-    gst_device_monitor_stop(monitor);
+// The default microphone (the first microphone when the default source is not one), with a
+// reference the caller owns, or nothing.
+GstDevice* chooseMicrophone(GstDeviceMonitor* monitor) {
+  GList* devices = gst_device_monitor_get_devices(monitor);
+  GstDevice* chosen = nullptr;
+  for (GList* it = devices; it; it = it->next) {
+    auto* device = GST_DEVICE(it->data);
+    if (!isMicrophone(device)) continue;
+    if (!chosen || isDefault(device)) chosen = device;
   }
-  gst_object_unref(monitor);
-  return element;
+  if (chosen) gst_object_ref(chosen);
+  g_list_free_full(devices, gst_object_unref);
+  return chosen;
+}
+
+QString displayName(GstDevice* device) {
+  gchar* display = gst_device_get_display_name(device);
+  QString name = QString::fromUtf8(display ? display : "microphone");
+  g_free(display);
+  return name;
 }
 
 GstElement* make(const char* factory, const char* name = nullptr) {
@@ -86,13 +82,22 @@ GstElement* make(const char* factory, const char* name = nullptr) {
 }  // namespace
 
 struct OfflineKeywordListener::Run {
+  using EndCause = OfflineKeywordListener::EndCause;
+
   std::uint64_t id = 0;
   OfflineKeywordListener* owner = nullptr;
   bool fromFile = false;
-  QString sourceName;
+  QString sourceName;  // set before the source opens; read by the threads that report on it
   std::vector<std::string> phrases;
   GstElement* pipeline = nullptr;
   GstElement* convert = nullptr;
+
+  // Microphone runs: the device monitor that found the microphone keeps running while it is in
+  // use, so its going away is noticed. PulseAudio moves the capture of a removed source to another
+  // one (often a silent null source) rather than failing it, so the stream alone would never say.
+  GstDeviceMonitor* monitor = nullptr;
+  bool monitorStarted = false;
+  std::atomic<GstDevice*> device{nullptr};  // owned reference, set once
 
   // Streaming thread only.
   std::unique_ptr<KeywordSpotter> spotter;
@@ -102,21 +107,38 @@ struct OfflineKeywordListener::Run {
   mutable std::mutex unknownLock;
   std::vector<std::string> unknown;
 
-  // Settles when the pipeline's start on a GStreamer thread has returned.
+  // Settles when the source has been opened and the pipeline's start on a GStreamer thread has
+  // returned.
   std::promise<void> startDone;
   std::shared_future<void> started = startDone.get_future().share();
   bool startRequested = false;
 
   ~Run() {
-    if (!pipeline) return;
     if (startRequested) started.wait();
+    // The monitor first: once stopped, its threads no longer report removals.
+    if (monitor) {
+      if (monitorStarted) gst_device_monitor_stop(monitor);
+      gst_object_unref(monitor);
+    }
+    if (GstDevice* used = device.load()) gst_object_unref(used);
+    if (!pipeline) return;
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
   }
 
-  void post(QString reason) {
+  void post(QString reason, EndCause cause) {
     QMetaObject::invokeMethod(
-        owner, [owner = owner, id = id, reason] { owner->finishRun(id, reason); }, Qt::QueuedConnection);
+        owner, [owner = owner, id = id, reason, cause] { owner->finishRun(id, reason, cause); },
+        Qt::QueuedConnection);
+  }
+
+  void postOpened() {
+    QMetaObject::invokeMethod(
+        owner,
+        [owner = owner, id = id, name = sourceName] {
+          if (owner->run_ && owner->run_->id == id) emit owner->sourceOpened(name);
+        },
+        Qt::QueuedConnection);
   }
 
   void report() {
@@ -140,7 +162,7 @@ struct OfflineKeywordListener::Run {
     spotter = KeywordSpotter::create({phrases, {}, std::nullopt, std::nullopt, std::nullopt}, &error);
     if (!spotter) {
       spotterFailed = true;
-      post(QString::fromStdString(error));
+      post(QString::fromStdString(error), EndCause::Failed);
       return false;
     }
     std::lock_guard lock(unknownLock);
@@ -176,7 +198,12 @@ struct OfflineKeywordListener::Run {
     } else if (run->fromFile) {
       run->ensureSpotter();  // an empty file still reports a missing model
     }
-    run->post(run->fromFile ? QString() : QStringLiteral("the microphone stream ended"));
+    if (run->fromFile) {
+      run->post(QString(), EndCause::EndOfFile);
+    } else {
+      run->post(QStringLiteral("the microphone stream ended (%1)").arg(run->sourceName),
+                EndCause::Disconnected);
+    }
   }
 
   static GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -188,28 +215,85 @@ struct OfflineKeywordListener::Run {
       if (error) g_error_free(error);
       run->post(run->fromFile
                     ? QStringLiteral("could not decode the WAV file: ") + detail
-                    : QStringLiteral("the microphone stopped (%1): %2").arg(run->sourceName, detail));
+                    : QStringLiteral("the microphone stopped (%1): %2").arg(run->sourceName, detail),
+                EndCause::Failed);
     }
     gst_message_unref(message);
     return GST_BUS_DROP;
   }
 
-  static void startPlaying(GstElement* pipeline, gpointer data) {
+  // On the device monitor's thread: the microphone in use was unplugged, or its sound server
+  // dropped it.
+  static GstBusSyncReply onDeviceMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* run = static_cast<Run*>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_DEVICE_REMOVED) {
+      GstDevice* removed = nullptr;
+      gst_message_parse_device_removed(message, &removed);
+      GstDevice* used = run->device.load();
+      if (removed && removed == used) {
+        run->post(QStringLiteral("the microphone was disconnected (%1)").arg(run->sourceName),
+                  EndCause::Disconnected);
+      }
+      if (removed) gst_object_unref(removed);
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+  }
+
+  // On a GStreamer thread: finds the microphone, puts its source at the head of the chain and
+  // starts the pipeline. Without a microphone the run ends with NoMicrophone.
+  void openMicrophone() {
+    monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+    GstBus* bus = gst_device_monitor_get_bus(monitor);
+    gst_bus_set_sync_handler(bus, &Run::onDeviceMessage, this, nullptr);
+    gst_object_unref(bus);
+    monitorStarted = gst_device_monitor_start(monitor);
+    GstDevice* chosen = monitorStarted ? chooseMicrophone(monitor) : nullptr;
+    if (!chosen) {
+      post(QStringLiteral("no microphone: no audio capture device was found"), EndCause::NoMicrophone);
+      return;
+    }
+    sourceName = displayName(chosen);
+    device.store(chosen);
+    GstElement* source = gst_device_create_element(chosen, "microphone");
+    if (source) {
+      GObjectClass* klass = G_OBJECT_GET_CLASS(source);
+      if (g_object_class_find_property(klass, "latency-time") &&
+          g_object_class_find_property(klass, "buffer-time")) {
+        g_object_set(source, "buffer-time", kCaptureBufferUs, "latency-time", kCaptureLatencyUs, nullptr);
+      }
+    }
+    if (!source || !gst_bin_add(GST_BIN(pipeline), source) || !gst_element_link(source, convert)) {
+      post(QStringLiteral("the capture chain for %1 could not be built").arg(sourceName), EndCause::Failed);
+      return;
+    }
+    postOpened();
     // A failure here is also posted on the bus as an error, which ends the run.
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  }
+
+  static void startPlaying(GstElement* pipeline, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    if (run->fromFile) {
+      run->postOpened();
+      // A failure here is also posted on the bus as an error, which ends the run.
+      gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    } else {
+      run->openMicrophone();
+    }
     run->startDone.set_value();
   }
 
-  // Builds audioconvert → audioresample → caps → appsink behind `source` (a microphone), or
-  // behind `source` → `parser` (a file and its WAV parser).
+  // Builds audioconvert → audioresample → caps → appsink, behind `source` → `parser` for a file;
+  // a microphone's source joins the head of the chain once it is found.
   bool build(GstElement* source, GstElement* parser) {
     pipeline = gst_pipeline_new("nimbrel-listener");
     convert = make("audioconvert");
     GstElement* resample = make("audioresample");
     GstElement* caps = make("capsfilter");
     GstElement* sink = make("appsink");
-    if (!pipeline || !source || (fromFile && !parser) || !convert || !resample || !caps || !sink) {
+    if (!pipeline || (fromFile && (!source || !parser)) || !convert || !resample || !caps || !sink) {
       for (GstElement* e : {pipeline, source, parser, convert, resample, caps, sink}) {
         if (e) gst_object_unref(e);
       }
@@ -226,13 +310,11 @@ struct OfflineKeywordListener::Run {
     callbacks.new_sample = &Run::onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
 
-    gst_bin_add_many(GST_BIN(pipeline), source, convert, resample, caps, sink, nullptr);
-    if (parser) gst_bin_add(GST_BIN(pipeline), parser);
+    gst_bin_add_many(GST_BIN(pipeline), convert, resample, caps, sink, nullptr);
     bool linked = gst_element_link_many(convert, resample, caps, sink, nullptr);
-    if (parser) {
+    if (source) {
+      gst_bin_add_many(GST_BIN(pipeline), source, parser, nullptr);
       linked = linked && gst_element_link_many(source, parser, convert, nullptr);
-    } else {
-      linked = linked && gst_element_link(source, convert);
     }
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, &Run::onBusMessage, this, nullptr);
@@ -266,10 +348,10 @@ void OfflineKeywordListener::stop() {
   run_.reset();
 }
 
-void OfflineKeywordListener::finishRun(std::uint64_t id, const QString& reason) {
+void OfflineKeywordListener::finishRun(std::uint64_t id, const QString& reason, EndCause cause) {
   if (!run_ || run_->id != id) return;
   run_.reset();
-  emit ended(reason);
+  emit ended(reason, cause);
 }
 
 bool OfflineKeywordListener::start(std::unique_ptr<Run> run, QString* reason) {
@@ -294,15 +376,9 @@ bool OfflineKeywordListener::startMicrophone(QString* reason) {
   }
   if (!initializeGstreamer()) return fail(QStringLiteral("no microphone: GStreamer could not start"));
   auto run = std::make_unique<Run>();
-  GstElement* source = openMicrophone(&run->sourceName);
-  if (!source) return fail(QStringLiteral("no microphone: no audio capture device was found"));
-  GObjectClass* klass = G_OBJECT_GET_CLASS(source);
-  if (g_object_class_find_property(klass, "latency-time") &&
-      g_object_class_find_property(klass, "buffer-time")) {
-    g_object_set(source, "buffer-time", kCaptureBufferUs, "latency-time", kCaptureLatencyUs, nullptr);
-  }
-  if (!run->build(source, nullptr)) {
-    return fail(QStringLiteral("no microphone: the capture chain could not be built"));
+  run->sourceName = QStringLiteral("microphone");
+  if (!run->build(nullptr, nullptr)) {
+    return fail(QStringLiteral("the capture chain could not be built"));
   }
   return start(std::move(run), reason);
 }

@@ -178,7 +178,8 @@ TEST(GameWindow, HostsTheRootViewAndCannotShrinkBelowItsMinimum) {
   CraglineStore store;
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
+  engine.setInitialProperties(
+      {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
   engine.load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
   ASSERT_FALSE(engine.rootObjects().isEmpty());
   auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());

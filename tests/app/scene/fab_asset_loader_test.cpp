@@ -1,19 +1,17 @@
 // Optional glTF assets: a file that loads replaces the code-built substitute, and a missing,
 // corrupt or truncated file falls back to the substitute without crashing.
-#include "scene/fab_asset_loader.h"
-
-#include <QtQuick3D/private/qquick3dmodel_p.h>
-#include <QtQuick3D/private/qquick3dnode_p.h>
-#include <QtQuick3DAssetUtils/private/qquick3druntimeloader_p.h>
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuick3DObject>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <functional>
 #include <memory>
 
+#include "scene/fab_assets.h"
 #include "scene_window_fixture.h"
 
 namespace cragline {
@@ -50,20 +48,39 @@ QByteArray triangleGlb() {
   return out;
 }
 
-int countModels(QQuick3DObject* item) {
-  int n = qobject_cast<QQuick3DModel*>(item) ? 1 : 0;
-  for (QQuick3DObject* child : item->childItems()) n += countModels(child);
+// Scene objects under `item` (itself included) of the given Qt Quick 3D class.
+int count(const QQuick3DObject* item, const char* className) {
+  int n = item->inherits(className) ? 1 : 0;
+  for (const QQuick3DObject* child : item->childItems()) n += count(child, className);
   return n;
 }
 
-bool hasLoader(QQuick3DNode* container) {
-  for (QQuick3DObject* child : container->childItems())
-    if (qobject_cast<QQuick3DRuntimeLoader*>(child)) return true;
-  return false;
+// Substitutes built under `item`: the test's substitute is a node named "substitute".
+int countSubstitutes(const QQuick3DObject* item) {
+  int n = item->objectName() == QStringLiteral("substitute") ? 1 : 0;
+  for (const QQuick3DObject* child : item->childItems()) n += countSubstitutes(child);
+  return n;
+}
+
+// A FabAssetSlot for the file at `path` whose substitute is an empty node named "substitute".
+std::unique_ptr<QQuick3DObject> makeSlot(QQmlEngine& engine, const QString& path) {
+  QQmlComponent component(&engine);
+  component.setData(
+      "import QtQuick\nimport QtQuick3D\nimport Cragline3D\n"
+      "FabAssetSlot { substitute: Component { Node { objectName: \"substitute\" } } }\n",
+      QUrl());
+  if (!component.isReady()) {
+    ADD_FAILURE() << component.errorString().toStdString();
+    return nullptr;
+  }
+  return std::unique_ptr<QQuick3DObject>(qobject_cast<QQuick3DObject*>(
+      component.createWithInitialProperties({{QStringLiteral("source"), QUrl::fromLocalFile(path)}})));
 }
 
 TEST(FabAssets, ALoadableFileReplacesTheSubstituteAndABadOneFallsBack) {
   testing::testApplication();
+  QQmlEngine engine;
+  engine.addImportPath(QStringLiteral("qrc:/"));
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QByteArray good = triangleGlb();
@@ -90,21 +107,19 @@ TEST(FabAssets, ALoadableFileReplacesTheSubstituteAndABadOneFallsBack) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(c.bytes);
     }
-    auto container = std::make_unique<QQuick3DNode>();
-    int substitutes = 0;
-    loadFabAssetFileOr(container.get(), path, [&](QQuick3DNode* into) {
-      EXPECT_EQ(into, container.get());
-      ++substitutes;
-    });
+    std::unique_ptr<QQuick3DObject> container = makeSlot(engine, path);
+    ASSERT_TRUE(container);
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int substitutes = countSubstitutes(container.get());
     if (c.loads) {
       EXPECT_EQ(substitutes, 0);
-      EXPECT_TRUE(hasLoader(container.get()));
-      EXPECT_EQ(countModels(container.get()), 1);
+      EXPECT_EQ(count(container.get(), "QQuick3DRuntimeLoader"), 1);
+      EXPECT_EQ(count(container.get(), "QQuick3DModel"), 1);
     } else {
       EXPECT_EQ(substitutes, 1);
-      EXPECT_FALSE(hasLoader(container.get()));
-      EXPECT_EQ(countModels(container.get()), 0);
+      EXPECT_EQ(count(container.get(), "QQuick3DRuntimeLoader"), 0);
+      EXPECT_EQ(count(container.get(), "QQuick3DModel"), 0);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuick3DObject>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -38,15 +39,14 @@ struct SceneWindow {
     store = std::make_unique<CraglineStore>();
     engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->setInitialProperties(
-        {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(store.get()))}});
+    engine->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(store.get())}});
     engine->load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
     if (engine->rootObjects().isEmpty()) return false;
     window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     if (!window) return false;
     coordinator = window->findChild<CraglineSceneCoordinator*>();
     view3D = window->findChild<QQuickItem*>(QStringLiteral("craglineView3D"));
-    if (!coordinator || !view3D || !coordinator->built()) return false;
+    if (!coordinator || !view3D || !coordinator->ready()) return false;
     // These tests look at the scene itself: the heads-up display over it is hidden.
     if (auto* hud = window->findChild<QQuickItem*>(QStringLiteral("craglineHud"))) hud->setVisible(false);
     coordinator->setRunning(false);
@@ -69,6 +69,9 @@ struct SceneWindow {
   }
 
   QImage grab() { return window->grabWindow().convertToFormat(QImage::Format_RGB32); }
+
+  // The scene's root node, the parent of everything declared in the scene and of the debris.
+  QQuick3DObject* sceneRoot() const { return view3D->property("scene").value<QQuick3DObject*>(); }
 
   // Window pixel of a scene point.
   QPoint project(const QVector3D& scenePoint) const {

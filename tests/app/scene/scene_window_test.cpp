@@ -1,11 +1,12 @@
-#include <QtQuick3D/private/qquick3dmodel_p.h>
-#include <QtQuick3D/private/qquick3dnode_p.h>
-#include <QtQuick3D/private/qquick3dviewport_p.h>
 #include <gtest/gtest.h>
 
+#include <QQmlListReference>
+#include <QQuaternion>
 #include <cmath>
 
 #include "platform/realism/voronoi_fracture_controller.h"
+#include "scene/cloud_sea_instancing.h"
+#include "scene/rope_link_instancing.h"
 #include "scene_window_fixture.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
@@ -17,6 +18,25 @@ using testing::SceneWindow;
 
 QVector3D toQt(const nimbrel::Vec3f& v) {
   return {v.x, v.y, v.z};
+}
+
+QVector3D vec3(const QQuick3DObject* node, const char* property) {
+  return node->property(property).value<QVector3D>();
+}
+
+// The instanced model drawing `instancing` among the scene root's children.
+QQuick3DObject* modelDrawing(const QQuick3DObject* root, const QObject* instancing) {
+  for (QQuick3DObject* child : root->childItems()) {
+    if (child->property("instancing").value<QObject*>() == instancing) return child;
+    if (QQuick3DObject* found = modelDrawing(child, instancing)) return found;
+  }
+  return nullptr;
+}
+
+int instanceCount(QQuick3DInstancing* instancing) {
+  int count = 0;
+  instancing->instanceBuffer(&count);
+  return count;
 }
 
 void expectNear(const QVector3D& a, const QVector3D& b, float tol = 1e-5f) {
@@ -48,28 +68,24 @@ class SceneWindowTest : public ::testing::Test {
 
 TEST_F(SceneWindowTest, BuildsTheSceneContentWithSharedMaterials) {
   CraglineSceneCoordinator& c = *scene.coordinator;
-  ASSERT_EQ(c.mainRopeLinks().size(), 13u);
-  ASSERT_EQ(c.haulRopeLinks().size(), 9u);
-  QQuick3DMaterial* ropeMaterial = nullptr;
-  for (auto links : {c.mainRopeLinks(), c.haulRopeLinks()}) {
-    for (QQuick3DNode* node : links) {
-      auto* model = qobject_cast<QQuick3DModel*>(node);
-      ASSERT_TRUE(model);
-      auto materials = model->materials();
-      ASSERT_EQ(materials.count(&materials), 1);
-      if (!ropeMaterial) ropeMaterial = materials.at(&materials, 0);
-      EXPECT_EQ(materials.at(&materials, 0), ropeMaterial);
-    }
-  }
-  const QList<QQuick3DObject*> puffs = c.cloudSeaNode()->childItems();
-  ASSERT_EQ(puffs.size(), 16);
-  auto first = qobject_cast<QQuick3DModel*>(puffs.front())->materials();
-  for (QQuick3DObject* puff : puffs) {
-    auto materials = qobject_cast<QQuick3DModel*>(puff)->materials();
-    EXPECT_EQ(materials.at(&materials, 0), first.at(&first, 0));
-  }
+  // The 13 climbing-rope and 9 haul-rope links are the instances of one model with one material.
+  RopeLinkInstancing* links = c.ropeLinks();
+  ASSERT_TRUE(links);
+  EXPECT_EQ(RopeLinkInstancing::kClimbingLinks, 13);
+  EXPECT_EQ(RopeLinkInstancing::kHaulLinks, 9);
+  EXPECT_EQ(instanceCount(links), 22);
+  QQuick3DObject* ropeModel = modelDrawing(scene.sceneRoot(), links);
+  ASSERT_TRUE(ropeModel);
+  EXPECT_EQ(QQmlListReference(ropeModel, "materials").count(), 1);
+  // The 16 cloud puffs likewise, under the cloud sea's node.
+  ASSERT_EQ(c.cloudSea()->childItems().size(), 1);
+  QQuick3DObject* puffs = c.cloudSea()->childItems().front();
+  auto* cloudInstancing = puffs->property("instancing").value<QQuick3DInstancing*>();
+  ASSERT_TRUE(qobject_cast<CloudSeaInstancing*>(cloudInstancing));
+  EXPECT_EQ(instanceCount(cloudInstancing), 16);
+  EXPECT_EQ(QQmlListReference(puffs, "materials").count(), 1);
   // One bounce light, the debris root, and the opening burst of five shards.
-  QQuick3DNode* root = qobject_cast<QQuick3DViewport*>(scene.view3D)->scene();
+  QQuick3DObject* root = scene.sceneRoot();
   int bounce = 0;
   for (QQuick3DObject* child : root->childItems())
     bounce += child->objectName() == "nmNeuralBounceGI" ? 1 : 0;
@@ -104,21 +120,23 @@ TEST_F(SceneWindowTest, SyncCopiesRopesCrateAndCloudsOntoTheNodes) {
   const auto& climbing = scene.store->climbingRope().nodes();
   const auto& haul = scene.store->haulRope().nodes();
   ASSERT_EQ(climbing.size(), 14u);
-  for (std::size_t i = 0; i < 13; ++i) {
+  RopeLinkInstancing& links = *scene.coordinator->ropeLinks();
+  for (int i = 0; i < 13; ++i) {
     SCOPED_TRACE(i);
-    QQuick3DNode* link = scene.coordinator->mainRopeLinks()[i];
-    expectNear(link->position(), toQt((climbing[i] + climbing[i + 1]) / 2.0f));
-    EXPECT_NEAR(link->scale().y(), std::max(nimbrel::length(climbing[i + 1] - climbing[i]), 0.01f), 1e-5f);
+    const auto n = static_cast<std::size_t>(i);
+    expectNear(links.instancePosition(i), toQt((climbing[n] + climbing[n + 1]) / 2.0f));
+    EXPECT_NEAR(links.instanceScale(i).y(), std::max(nimbrel::length(climbing[n + 1] - climbing[n]), 0.01f),
+                1e-5f);
     // The link's axis runs along the rope segment.
-    const QVector3D axis = link->rotation().rotatedVector(QVector3D(0, 1, 0));
-    expectNear(axis, toQt((climbing[i + 1] - climbing[i]) / nimbrel::length(climbing[i + 1] - climbing[i])),
+    const QVector3D axis = links.instanceRotation(i).rotatedVector(QVector3D(0, 1, 0));
+    expectNear(axis, toQt((climbing[n + 1] - climbing[n]) / nimbrel::length(climbing[n + 1] - climbing[n])),
                1e-4f);
   }
   const float t = scene.store->simTime();
-  expectNear(scene.coordinator->crateNode()->position(), toQt(haul.back()) - QVector3D(0, 0.25f, 0));
-  expectNear(scene.coordinator->crateNode()->eulerRotation(),
+  expectNear(vec3(scene.coordinator->crate(), "position"), toQt(haul.back()) - QVector3D(0, 0.25f, 0));
+  expectNear(vec3(scene.coordinator->crate(), "eulerRotation"),
              QVector3D(0, 0.18f * std::sin(1.1f * t), 0.12f * std::cos(1.4f * t)) * 57.29578f, 1e-3f);
-  expectNear(scene.coordinator->cloudSeaNode()->position(), QVector3D(1.2f * std::sin(0.18f * t), 0, 0));
+  expectNear(vec3(scene.coordinator->cloudSea(), "position"), QVector3D(1.2f * std::sin(0.18f * t), 0, 0));
 }
 
 TEST_F(SceneWindowTest, ScreenshotShowsRopeCloudsAndSky) {
@@ -129,8 +147,9 @@ TEST_F(SceneWindowTest, ScreenshotShowsRopeCloudsAndSky) {
   // Sky: the scene background (0.3, 0.48, 0.74) in the top-left corner.
   EXPECT_LE(closestDistance(image, {12, 12}, QColor::fromRgbF(0.3f, 0.48f, 0.74f), 0), 9);
   // Rope: the glowing amber links, at the middle of each rope.
-  for (QQuick3DNode* link : {scene.coordinator->mainRopeLinks()[6], scene.coordinator->haulRopeLinks()[3]}) {
-    const QPoint at = scene.project(link->scenePosition());
+  RopeLinkInstancing& links = *scene.coordinator->ropeLinks();
+  for (int link : {6, RopeLinkInstancing::kClimbingLinks + 3}) {
+    const QPoint at = scene.project(links.instancePosition(link));
     SCOPED_TRACE(::testing::Message() << "rope pixel " << at.x() << "," << at.y());
     bool amber = false;
     for (int dy = -2; dy <= 2 && !amber; ++dy) {
@@ -145,9 +164,14 @@ TEST_F(SceneWindowTest, ScreenshotShowsRopeCloudsAndSky) {
   // Clouds: pale, nearly neutral puffs below the pitch. Some puffs sit behind the cliff or
   // outside the frame; most of those on screen must show cloud colour at their tops.
   int onScreen = 0, cloudy = 0;
-  for (QQuick3DObject* puff : scene.coordinator->cloudSeaNode()->childItems()) {
-    const QPoint at =
-        scene.project(qobject_cast<QQuick3DNode*>(puff)->scenePosition() + QVector3D(0, 0.5f, 0));
+  const QVector3D cloudSea = vec3(scene.coordinator->cloudSea(), "position");
+  auto* puffs = scene.coordinator->cloudSea()
+                    ->childItems()
+                    .front()
+                    ->property("instancing")
+                    .value<QQuick3DInstancing*>();
+  for (int puff = 0; puff < instanceCount(puffs); ++puff) {
+    const QPoint at = scene.project(cloudSea + puffs->instancePosition(puff) + QVector3D(0, 0.5f, 0));
     if (!image.rect().adjusted(4, 4, -4, -4).contains(at)) continue;
     ++onScreen;
     const QColor c = image.pixelColor(at);

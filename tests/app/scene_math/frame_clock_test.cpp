@@ -1,4 +1,4 @@
-#include "scene/frame_clock.h"
+#include "scene_math/frame_clock.h"
 
 #include <gtest/gtest.h>
 

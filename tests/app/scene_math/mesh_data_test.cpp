@@ -1,4 +1,4 @@
-#include "scene/mesh_data.h"
+#include "scene_math/mesh_data.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/realism/procedural_weathering_baker.h"
-#include "scene/cliff_face_mesh.h"
+#include "scene_math/cliff_face_mesh.h"
 
 namespace cragline {
 namespace {

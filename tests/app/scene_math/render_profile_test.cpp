@@ -1,4 +1,4 @@
-#include "scene/render_profile.h"
+#include "scene_math/render_profile.h"
 
 #include <gtest/gtest.h>
 

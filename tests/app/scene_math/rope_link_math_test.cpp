@@ -1,4 +1,4 @@
-#include "scene/rope_link_math.h"
+#include "scene_math/rope_link_math.h"
 
 #include <gtest/gtest.h>
 

@@ -82,8 +82,11 @@ TEST(NeuralRadianceCache, TrainingReducesErrorDeterministically) {
   EXPECT_EQ(ra.initialMSE, Cache(9).meanSquaredError(probes));
   EXPECT_LT(ra.convergedMSE, ra.initialMSE * 0.5f);
   EXPECT_GE(ra.query1024Ms, 0.0);
-  EXPECT_TRUE(ra.recommendedTargetHz == 60 || ra.recommendedTargetHz == 120);
-  EXPECT_EQ(ra.recommendedTargetHz, physicalMemoryBytes() >= 12ull * 1024 * 1024 * 1024 ? 120 : 60);
+  EXPECT_EQ(ra.recommendedTargetHz, 60) << "unknown memory";
+  for (const auto& [memory, hz] :
+       {std::pair{12ull << 30, 120}, {(12ull << 30) - 1, 60}, {64ull << 30, 120}}) {
+    EXPECT_EQ(Cache(9).trainOnProbes(probes, 1, 0.045f, memory).recommendedTargetHz, hz) << memory;
+  }
 
   // Training continues from where it stopped.
   Cache c(9);

@@ -4,9 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
-#include <limits>
 
 namespace nimbrel {
 namespace {

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVector3D>
+#include <QtQml/QQmlExtensionPlugin>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -27,11 +28,22 @@
 #include "platform/realism/scene_kit_realism_quick3d.h"
 #include "platform/realism/voronoi_fracture_controller.h"
 
+Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
+
 namespace nimbrel {
 namespace {
 
 namespace Realism = NimbrelSceneKitRealism;
 using quick3d::childrenNamed;
+
+// A plain Quick 3D object of the given type for a test scene (no parent).
+QQuick3DObject* make(QQmlEngine& engine, const char* typeName, QObject* parent = nullptr) {
+  QQmlComponent component(&engine);
+  component.setData(QByteArray("import QtQuick3D\n") + typeName + " {}\n", QUrl());
+  auto* object = qobject_cast<QQuick3DObject*>(component.create());
+  if (object && parent) object->setParent(parent);
+  return object;
+}
 
 QGuiApplication& app() {
   static int argc = 1;
@@ -109,7 +121,7 @@ TEST_F(Quick3DTest, MakeImageCopiesMatchingBytesOnly) {
 }
 
 TEST_F(Quick3DTest, BounceLightIsReplacedNotDuplicated) {
-  QQuick3DObject* root = quick3d::create(*engine, "Node", nullptr);
+  QQuick3DObject* root = make(*engine, "Node", nullptr);
   std::unique_ptr<QQuick3DObject> owner(root);
   const Vec3f warm{0.95f, 0.76f, 0.54f}, cool{0.42f, 0.66f, 0.94f};
   QQuick3DObject* first = Realism::attachNeuralRadianceBounceLight(*engine, root, {4, 6, 6}, warm, cool, 190);
@@ -130,7 +142,7 @@ TEST_F(Quick3DTest, BounceLightIsReplacedNotDuplicated) {
 
 TEST_F(Quick3DTest, MicroDetailRecordsTheFirstModifierOnly) {
   QObject owner;
-  QQuick3DObject* material = quick3d::create(*engine, "PrincipledMaterial", &owner);
+  QQuick3DObject* material = make(*engine, "PrincipledMaterial", &owner);
   QQuick3DObject* custom =
       Realism::applyTriplanarMicroDetail(*engine, material, WeatheringMaterialPreset::pouredConcrete, 0.0f);
   ASSERT_NE(custom, nullptr);
@@ -146,34 +158,34 @@ TEST_F(Quick3DTest, MicroDetailRecordsTheFirstModifierOnly) {
   EXPECT_EQ(modifiers.value("surface").toString().toStdString(),
             Realism::microDetailShaderSource(WeatheringMaterialPreset::pouredConcrete, 0.05f));
   // Other entry points stay; only a missing surface entry is added.
-  QQuick3DObject* other = quick3d::create(*engine, "PrincipledMaterial", &owner);
+  QQuick3DObject* other = make(*engine, "PrincipledMaterial", &owner);
   other->setProperty(Realism::kShaderModifiersProperty, QVariantMap{{"geometry", "keep"}});
   Realism::applyTriplanarMicroDetail(*engine, other, WeatheringMaterialPreset::flutedWalnut, 0.3f);
   EXPECT_EQ(other->property(Realism::kShaderModifiersProperty).toMap().size(), 2);
-  EXPECT_EQ(Realism::applyTriplanarMicroDetail(*engine, quick3d::create(*engine, "DefaultMaterial", &owner),
+  EXPECT_EQ(Realism::applyTriplanarMicroDetail(*engine, make(*engine, "DefaultMaterial", &owner),
                                                WeatheringMaterialPreset::flutedWalnut, 0.3f),
             nullptr);
 }
 
 TEST_F(Quick3DTest, EnhanceHierarchySkipsUnlitAndOtherMaterials) {
-  QQuick3DObject* root = quick3d::create(*engine, "Node", nullptr);
+  QQuick3DObject* root = make(*engine, "Node", nullptr);
   std::unique_ptr<QQuick3DObject> owner(root);
-  QQuick3DObject* group = quick3d::create(*engine, "Node", nullptr);
+  QQuick3DObject* group = make(*engine, "Node", nullptr);
   quick3d::attach(group, root);
-  QQuick3DObject* unlitModel = quick3d::create(*engine, "Model", nullptr);
+  QQuick3DObject* unlitModel = make(*engine, "Model", nullptr);
   quick3d::attach(unlitModel, group);
-  QQuick3DObject* unlit = quick3d::create(*engine, "PrincipledMaterial", root);
+  QQuick3DObject* unlit = make(*engine, "PrincipledMaterial", root);
   quick3d::setEnumProperty(unlit, "lighting", "NoLighting");
-  QQuick3DObject* blinn = quick3d::create(*engine, "DefaultMaterial", root);
+  QQuick3DObject* blinn = make(*engine, "DefaultMaterial", root);
   QQmlListReference(unlitModel, "materials").append(unlit);
   QQmlListReference(unlitModel, "materials").append(blinn);
   EXPECT_EQ(Realism::enhanceHierarchy(*engine, root, WeatheringMaterialPreset::artisanPorcelain, 0.2f), 0);
   EXPECT_EQ(QQmlListReference(unlitModel, "materials").at(0), unlit);
   EXPECT_FALSE(unlit->property(Realism::kShaderModifiersProperty).isValid());
 
-  QQuick3DObject* litModel = quick3d::create(*engine, "Model", nullptr);
+  QQuick3DObject* litModel = make(*engine, "Model", nullptr);
   quick3d::attach(litModel, group);
-  QQuick3DObject* lit = quick3d::create(*engine, "PrincipledMaterial", root);
+  QQuick3DObject* lit = make(*engine, "PrincipledMaterial", root);
   QQmlListReference(litModel, "materials").append(blinn);
   QQmlListReference(litModel, "materials").append(lit);
   EXPECT_EQ(Realism::enhanceHierarchy(*engine, root, WeatheringMaterialPreset::artisanPorcelain, 0.2f), 1);
@@ -222,6 +234,20 @@ TEST_F(Quick3DTest, FractureControllerBuildsSharesAndClears) {
   EXPECT_EQ(fracture.activeShardCount(), 0u);
 }
 
+TEST_F(Quick3DTest, FractureClearLeavesNodesItDidNotMake) {
+  VoronoiFractureController fracture(*engine);
+  QQuick3DObject* root = fracture.rootNode();
+  QQuick3DObject* marker = make(*engine, "Node", nullptr);
+  marker->setObjectName(QStringLiteral("someoneElses"));
+  quick3d::attach(marker, root);
+  fracture.burstFracture({0, 5, 0}, WeatheringMaterialPreset::pouredConcrete, 4, -0.4f);
+  ASSERT_EQ(root->childItems().size(), 5);
+  fracture.clear();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(root->childItems().size(), 1);
+  EXPECT_EQ(root->childItems().front(), marker);
+}
+
 TEST_F(Quick3DTest, FractureStepAllocatesNothing) {
   VoronoiFractureController fracture(*engine);
   fracture.burstFracture({0, 5, 0}, WeatheringMaterialPreset::pouredConcrete, 8, -0.4f);
@@ -264,7 +290,7 @@ TEST_F(Quick3DTest, SkyApplyReplacesBounceAndKeepsTheSunLight) {
   EXPECT_EQ(view->property("environment").value<QObject*>()->property("aoStrength").toFloat(), 0.0f);
 
   // A sun node without a light gets one.
-  QQuick3DObject* bareSun = quick3d::create(*engine, "Node", nullptr);
+  QQuick3DObject* bareSun = make(*engine, "Node", nullptr);
   quick3d::attach(bareSun, sceneRoot);
   QQuick3DObject* created =
       NimbrelFilmicSkyLighting::apply(*engine, NimbrelSkyPhase::noon, view.get(), bareSun);
@@ -309,7 +335,7 @@ class RenderTest : public Quick3DTest {
 };
 
 QQuick3DObject* addBox(QQmlEngine& engine, QQuick3DObject* scene, QObject* material) {
-  QQuick3DObject* model = quick3d::create(engine, "Model", nullptr);
+  QQuick3DObject* model = make(engine, "Model", nullptr);
   auto* geometry = new ChamferedBoxGeometry({0.6f, 0.6f, 0.6f}, 0.05f);
   geometry->setParent(model);
   model->setProperty("geometry", QVariant::fromValue(geometry));
@@ -321,7 +347,7 @@ QQuick3DObject* addBox(QQmlEngine& engine, QQuick3DObject* scene, QObject* mater
 
 TEST_F(RenderTest, MicroDetailMaterialRendersLitAndTextured) {
   const QImage frame = render([&](QQuick3DObject* scene, QQuickItem*) {
-    QQuick3DObject* sun = quick3d::create(*engine, "DirectionalLight", nullptr);
+    QQuick3DObject* sun = make(*engine, "DirectionalLight", nullptr);
     sun->setProperty("eulerRotation", QVector3D(-30, -20, 0));
     quick3d::attach(sun, scene);
     QQuick3DObject* material =
@@ -340,7 +366,7 @@ TEST_F(RenderTest, MicroDetailMaterialRendersLitAndTextured) {
 TEST_F(RenderTest, FractureBurstShowsConcreteShards) {
   VoronoiFractureController fracture(*engine);
   const QImage frame = render([&](QQuick3DObject* scene, QQuickItem*) {
-    QQuick3DObject* sun = quick3d::create(*engine, "DirectionalLight", nullptr);
+    QQuick3DObject* sun = make(*engine, "DirectionalLight", nullptr);
     sun->setProperty("eulerRotation", QVector3D(-40, -20, 0));
     quick3d::attach(sun, scene);
     quick3d::attach(fracture.rootNode(), scene);
@@ -365,7 +391,7 @@ TEST_F(RenderTest, FractureBurstShowsConcreteShards) {
 
 TEST_F(RenderTest, BounceLightAloneLightsAModel) {
   const QImage frame = render([&](QQuick3DObject* scene, QQuickItem*) {
-    QQuick3DObject* material = quick3d::create(*engine, "PrincipledMaterial", scene);
+    QQuick3DObject* material = make(*engine, "PrincipledMaterial", scene);
     material->setProperty("baseColor", QColor(Qt::white));
     addBox(*engine, scene, material);
     Realism::replaceBounceLight(*engine, scene, {0.2f, 0.6f, 1.0f}, 1000.0);

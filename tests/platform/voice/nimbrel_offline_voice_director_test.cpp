@@ -7,7 +7,9 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,13 +170,24 @@ TEST(VoiceDirector, StartListeningShowsTheTapHintAndStopListeningOnlyTurnsListen
   NimbrelOfflineVoiceDirector director(NimbrelAppID::tidewatch, VoiceAppDomain::cragline);
   std::vector<std::string> log;
   recordNotifications(director, log);
+  if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has sound cards, so a microphone";
   int calls = 0;
-  director.startListening([&](const VoiceCommandResolution&) { ++calls; });
-  QCoreApplication::processEvents();
+  const auto onResolved = [&](const VoiceCommandResolution&) { ++calls; };
+  director.startListening(onResolved);
+  EXPECT_EQ(director.statusNote(), kTapHint);
+  // The microphone is looked for without blocking; finding none changes nothing more.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !director.listener()->isRunning(); }, 20000));
   EXPECT_EQ(director.statusNote(), kTapHint);
   EXPECT_FALSE(director.isListening());
   director.stopListening();
   EXPECT_EQ(director.statusNote(), kTapHint);
+  EXPECT_FALSE(director.isListening());
+  EXPECT_EQ(log, std::vector<std::string>{"statusNote"});
+  // Stopped while still looking: the same.
+  director.startListening(onResolved);
+  director.stopListening();
+  QTest::qWait(100);
+  EXPECT_FALSE(director.listener()->isRunning());
   EXPECT_FALSE(director.isListening());
   EXPECT_EQ(log, std::vector<std::string>{"statusNote"});
 

@@ -4,36 +4,32 @@
 #include "platform/voice/offline_keyword_listener.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/voice/listening_phrases.h"
 #include "core/voice/nimbrel_voice_intent_parser.h"
 #include "platform/voice/wav_speech_reader.h"
-
-extern char** environ;
+#include "private_pulse_audio.h"
+#include "spoken_wav.h"
 
 namespace nimbrel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::PipeTalker;
+using testing::PrivatePulseAudio;
+using EndCause = OfflineKeywordListener::EndCause;
 
 QCoreApplication& app() {
   static int argc = 1;
@@ -52,71 +48,49 @@ fs::path scratch() {
   return dir;
 }
 
-int run(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A phrase spoken by espeak-ng into a WAV file in the scratch folder.
 fs::path speak(const std::string& text, const std::string& voice, int wordsPerMinute) {
-  std::string name = text + "-" + voice + "-" + std::to_string(wordsPerMinute) + ".wav";
-  for (auto& c : name) {
-    if (c == ' ' || c == '+') c = '_';
-  }
-  const fs::path path = scratch() / name;
-  if (!fs::exists(path)) {
-    EXPECT_EQ(
-        run({"espeak-ng", "-v", voice, "-s", std::to_string(wordsPerMinute), "-w", path.string(), text}), 0);
-  }
+  const fs::path path = testing::spokenWav(scratch(), text, voice, wordsPerMinute);
+  EXPECT_FALSE(path.empty()) << "espeak-ng could not say " << text;
   return path;
-}
-
-void writePcm16Wav(const fs::path& path, const std::vector<std::int16_t>& samples, int rate) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
-  out << "RIFF";
-  u32(36 + bytes);
-  out << "WAVEfmt ";
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(static_cast<std::uint32_t>(rate));
-  u32(static_cast<std::uint32_t>(rate * 2));
-  u16(2);
-  u16(16);
-  out << "data";
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
 }
 
 struct Heard {
   std::vector<std::pair<std::string, double>> phrases;
+  bool opened = false;
   bool ended = false;
   QString reason;
+  EndCause cause = EndCause::Failed;
 };
 
-// Runs the listener until it ends by itself (or `timeoutMs` passes).
-Heard listenTo(OfflineKeywordListener& listener, int timeoutMs) {
+// Runs the listener until it ends by itself, `until` holds after a report, or `timeoutMs`
+// passes.
+Heard listenTo(OfflineKeywordListener& listener, int timeoutMs,
+               const std::function<bool(const Heard&)>& until = {}) {
   Heard heard;
   QEventLoop loop;
-  auto c1 =
-      QObject::connect(&listener, &OfflineKeywordListener::phraseDetected,
-                       [&](const QString& p, double t) { heard.phrases.emplace_back(p.toStdString(), t); });
-  auto c2 = QObject::connect(&listener, &OfflineKeywordListener::ended, [&](const QString& reason) {
-    heard.ended = true;
-    heard.reason = reason;
-    loop.quit();
+  const auto check = [&] {
+    if (until && until(heard)) loop.quit();
+  };
+  auto c0 = QObject::connect(&listener, &OfflineKeywordListener::sourceOpened, [&] {
+    heard.opened = true;
+    check();
   });
+  auto c1 =
+      QObject::connect(&listener, &OfflineKeywordListener::phraseDetected, [&](const QString& p, double t) {
+        heard.phrases.emplace_back(p.toStdString(), t);
+        check();
+      });
+  auto c2 =
+      QObject::connect(&listener, &OfflineKeywordListener::ended, [&](const QString& reason, EndCause cause) {
+        heard.ended = true;
+        heard.reason = reason;
+        heard.cause = cause;
+        loop.quit();
+      });
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
+  QObject::disconnect(c0);
   QObject::disconnect(c1);
   QObject::disconnect(c2);
   return heard;
@@ -159,6 +133,8 @@ TEST_F(OfflineKeywordListenerTest, SpokenQuickCommandsResolveToTheirActions) {
       EXPECT_TRUE(listener.isRunning());
       const Heard heard = listenTo(listener, 30000);
       ASSERT_TRUE(heard.ended);
+      EXPECT_TRUE(heard.opened);
+      EXPECT_EQ(heard.cause, EndCause::EndOfFile);
       EXPECT_TRUE(heard.reason.isEmpty()) << heard.reason.toStdString();
       EXPECT_FALSE(listener.isRunning());
       ASSERT_EQ(heard.phrases.size(), 1u);
@@ -176,8 +152,8 @@ TEST_F(OfflineKeywordListenerTest, SixtySecondsOfSilenceOrWhiteNoiseHearNothing)
   std::normal_distribution<float> noise(0.0f, 6000.0f);
   std::vector<std::int16_t> white(silence.size());
   for (auto& s : white) s = static_cast<std::int16_t>(std::clamp(noise(random), -32768.0f, 32767.0f));
-  writePcm16Wav(scratch() / "silence.wav", silence, kRate);
-  writePcm16Wav(scratch() / "white.wav", white, kRate);
+  testing::writePcm16Wav(scratch() / "silence.wav", silence, kRate);
+  testing::writePcm16Wav(scratch() / "white.wav", white, kRate);
   for (const char* name : {"silence.wav", "white.wav"}) {
     SCOPED_TRACE(name);
     QString reason;
@@ -230,123 +206,92 @@ TEST_F(OfflineKeywordListenerTest, MissingModelIsReportedBeforeListening) {
   ::unsetenv("NIMBREL_VOICE_MODEL_DIR");
 }
 
-// A private PulseAudio server in its own runtime folder, stopped by its process id.
-class PrivatePulseAudio {
- public:
-  PrivatePulseAudio() {
-    runtime_ = scratch() / "pulse-runtime";
-    fs::create_directories(runtime_);
-    ::chmod(runtime_.c_str(), 0700);
-    savedRuntime_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-    ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-    ::unsetenv("PULSE_SERVER");
-    std::vector<std::string> args = {"pulseaudio",
-                                     "-n",
-                                     "--daemonize=no",
-                                     "--exit-idle-time=-1",
-                                     "--disallow-exit",
-                                     "--load=module-native-protocol-unix",
-                                     "--load=module-null-sink sink_name=speakers",
-                                     "--load=module-null-source source_name=silent"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    for (int i = 0; pid_ && i < 100 && !ready(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~PrivatePulseAudio() {
-    if (pid_) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (savedRuntime_.empty()) {
-      ::unsetenv("XDG_RUNTIME_DIR");
-    } else {
-      ::setenv("XDG_RUNTIME_DIR", savedRuntime_.c_str(), 1);
-    }
-  }
-  bool ready() const { return pid_ && run({"pactl", "info"}) == 0; }
-  // Loads a source that plays whatever is written to `fifo` (16 kHz mono S16LE); its module id.
-  int addPipeMicrophone(const fs::path& fifo) {
-    const std::string out = (scratch() / "module-id").string();
-    const std::string command = "pactl load-module module-pipe-source source_name=pipemic file='" +
-                                fifo.string() + "' format=s16le rate=16000 channels=1 > '" + out + "'";
-    if (std::system(command.c_str()) != 0) return -1;
-    int id = -1;
-    std::ifstream(out) >> id;
-    return id;
-  }
-
- private:
-  fs::path runtime_;
-  std::string savedRuntime_;
-  pid_t pid_ = 0;
-};
-
 bool machineHasSoundCards() {
   return fs::exists("/dev/snd");
+}
+
+// "Haul supply pack" with a second of quiet before it and more after, as a microphone hears it.
+std::vector<std::int16_t> haulSupplyPackSaidOnce() {
+  std::string error;
+  const auto speech = readWavAsSpeech(speak("Haul supply pack", "en-us+klatt2", 175).string(), &error);
+  EXPECT_TRUE(speech) << error;
+  return speech ? testing::withQuietAround(*speech, 1.0, 1.5) : std::vector<std::int16_t>{};
 }
 
 TEST_F(OfflineKeywordListenerTest, OutputMonitorsAndNullSourcesAreNoMicrophone) {
   if (machineHasSoundCards())
     GTEST_SKIP() << "this machine has sound cards; their microphones would be found";
-  QString reason;
-  EXPECT_FALSE(listener.startMicrophone(&reason));  // no sound server at all
-  EXPECT_TRUE(reason.startsWith("no microphone")) << reason.toStdString();
-
-  PrivatePulseAudio pulse;
-  ASSERT_TRUE(pulse.ready());
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_FALSE(listener.startMicrophone(&reason));
-  EXPECT_TRUE(reason.startsWith("no microphone")) << reason.toStdString();
-  EXPECT_FALSE(listener.isRunning());
+  const auto findsNoMicrophone = [&](const char* setting) {
+    SCOPED_TRACE(setting);
+    QString reason;
+    ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
+    const Heard heard = listenTo(listener, 20000);
+    ASSERT_TRUE(heard.ended);
+    EXPECT_FALSE(heard.opened);
+    EXPECT_EQ(heard.cause, EndCause::NoMicrophone);
+    EXPECT_TRUE(heard.reason.startsWith("no microphone")) << heard.reason.toStdString();
+    EXPECT_FALSE(listener.isRunning());
+  };
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/nimbrel-listener-test", 1);  // nothing answers there
+  findsNoMicrophone("no sound server at all");
+  PrivatePulseAudio pulse;  // an output's monitor and a null source, nothing else
+  ASSERT_TRUE(pulse.running()) << pulse.error();
+  findsNoMicrophone("a sound server without a microphone");
 }
 
-TEST_F(OfflineKeywordListenerTest, MicrophoneHearsACommand) {
-  if (machineHasSoundCards())
-    GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
-  PrivatePulseAudio pulse;
-  ASSERT_TRUE(pulse.ready());
+// Listening to a pipe-source microphone of a private sound server, opened before the test starts.
+class PipeMicrophoneTest : public OfflineKeywordListenerTest {
+ protected:
+  void SetUp() override {
+    OfflineKeywordListenerTest::SetUp();
+    if (machineHasSoundCards())
+      GTEST_SKIP() << "this machine has sound cards; the default microphone is not ours";
+    pulse = std::make_unique<PrivatePulseAudio>();
+    ASSERT_TRUE(pulse->running()) << pulse->error();
+    std::error_code ec;
+    fs::remove(fifo, ec);  // one left by an earlier test's server
+    module = pulse->addPipeSource(fifo);
+    ASSERT_GE(module, 0) << pulse->error();
+    QString reason;
+    ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
+    EXPECT_TRUE(listener.isRunning());
+    const Heard heard = listenTo(listener, 20000, [](const Heard& h) { return h.opened; });
+    ASSERT_TRUE(heard.opened) << heard.reason.toStdString();
+    EXPECT_FALSE(heard.ended);
+  }
+  void TearDown() override {
+    listener.stop();  // before its sound server goes
+    pulse.reset();
+  }
+
   const fs::path fifo = scratch() / "microphone.fifo";
-  const int module = pulse.addPipeMicrophone(fifo);
-  ASSERT_GE(module, 0);
+  int module = -1;
+  std::unique_ptr<PrivatePulseAudio> pulse;
+};
 
-  QString reason;
-  ASSERT_TRUE(listener.startMicrophone(&reason)) << reason.toStdString();
-  EXPECT_TRUE(listener.isRunning());
-
-  std::string error;
-  auto speech = readWavAsSpeech(speak("Haul supply pack", "en-us+klatt2", 175).string(), &error);
-  ASSERT_TRUE(speech) << error;
-  std::vector<std::int16_t> stream(16000, 0);  // a second of quiet before and after the command
-  stream.insert(stream.end(), speech->begin(), speech->end());
-  stream.insert(stream.end(), 24000, 0);
-  std::thread talker([&] {
-    std::ofstream pipe(fifo, std::ios::binary);
-    constexpr std::size_t kBlock = 320;  // 20 ms, at the pace of speech
-    for (std::size_t i = 0; i < stream.size(); i += kBlock) {
-      const std::size_t n = std::min(kBlock, stream.size() - i);
-      pipe.write(reinterpret_cast<const char*>(stream.data() + i), static_cast<std::streamsize>(n * 2));
-      pipe.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
-  Heard heard;
-  QEventLoop loop;
-  QObject::connect(&listener, &OfflineKeywordListener::phraseDetected, [&](const QString& p, double t) {
-    heard.phrases.emplace_back(p.toStdString(), t);
-    loop.quit();
-  });
-  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-  loop.exec();
-  talker.join();
-  ASSERT_EQ(heard.phrases.size(), 1u);
+TEST_F(PipeMicrophoneTest, HearsACommand) {
+  PipeTalker talker(fifo, haulSupplyPackSaidOnce());
+  const Heard heard = listenTo(listener, 20000, [](const Heard& h) { return !h.phrases.empty(); });
+  EXPECT_TRUE(talker.finish());
+  ASSERT_EQ(heard.phrases.size(), 1u) << heard.reason.toStdString();
   EXPECT_EQ(actionOf(heard.phrases[0].first), "haul_pack") << heard.phrases[0].first;
   EXPECT_TRUE(listener.isRunning());
 
   listener.stop();
+  EXPECT_FALSE(listener.isRunning());
+}
+
+TEST_F(PipeMicrophoneTest, AnUnpluggedMicrophoneEndsListeningWithItsReason) {
+  {
+    PipeTalker talker(fifo, std::vector<std::int16_t>(8000, 0));  // half a second of quiet
+  }
+  // The server takes the source away; it goes on feeding the capture from its silent source, so
+  // only the device's removal says that the microphone is gone.
+  ASSERT_TRUE(pulse->unloadModule(module)) << pulse->error();
+  const Heard heard = listenTo(listener, 10000);
+  ASSERT_TRUE(heard.ended) << "listening goes on after the microphone went away";
+  EXPECT_EQ(heard.cause, EndCause::Disconnected);
+  EXPECT_TRUE(heard.reason.startsWith("the microphone was disconnected")) << heard.reason.toStdString();
   EXPECT_FALSE(listener.isRunning());
 }
 
@@ -363,6 +308,7 @@ TEST_F(OfflineKeywordListenerTest, StopEndsQuietlyAndAllowsANewStart) {
   ASSERT_TRUE(listener.startWavFile(wav, &reason));
   const Heard heard = listenTo(listener, 30000);
   EXPECT_TRUE(heard.ended);
+  EXPECT_EQ(heard.cause, EndCause::EndOfFile);
   ASSERT_EQ(heard.phrases.size(), 1u);
   EXPECT_EQ(actionOf(heard.phrases[0].first), "trigger_gust");
 }

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTextToSpeech>
 #include <memory>
 #include <vector>
 
 #include "platform/voice/nimbrel_offline_voice_director.h"
-#include "pulse_null_sink.h"
+#include "program_sound_server.h"
 
 namespace nimbrel {
 namespace {
@@ -49,14 +50,11 @@ class StateLog {
 
 class SpokenReplies : public ::testing::Test {
  protected:
-  // One sound server for the whole program: Qt connects to it once, on first use.
-  static void SetUpTestSuite() { sink_ = std::make_unique<testing::PulseNullSink>(); }
-  static void TearDownTestSuite() { sink_.reset(); }
-  void SetUp() override { ASSERT_TRUE(sink_->running()) << sink_->error(); }
-
-  static std::unique_ptr<testing::PulseNullSink> sink_;
+  void SetUp() override {
+    const auto& pulse = testing::programSoundServer();
+    ASSERT_TRUE(pulse.running()) << pulse.error();
+  }
 };
-std::unique_ptr<testing::PulseNullSink> SpokenReplies::sink_;
 
 const QString kLongReply = "Say lock belay, drop piton anchor, haul supply pack, or test storm gust.";
 
@@ -100,6 +98,21 @@ TEST_F(SpokenReplies, ANewReplyCutsOffTheOneInProgress) {
       << director.synthesizer()->errorString().toStdString();
   const qint64 cutMs = log.entries()[1].atMs - log.entries()[0].atMs;
   EXPECT_LT(cutMs, wholeMs / 2) << "the first reply stopped when the second came, not at its end";
+}
+
+TEST_F(SpokenReplies, ADirectorMayGoAwayJustAsAReplyBegins) {
+  // The speech engine must not be destroyed in the first moments of a reply that follows another.
+  auto director =
+      std::make_unique<NimbrelOfflineVoiceDirector>(NimbrelAppID::tidewatch, VoiceAppDomain::cragline);
+  director->speak("Lock belay");
+  StateLog log(director->synthesizer());
+  ASSERT_TRUE(log.waitForCount(2));
+  director->speak(kLongReply);
+  QTest::qWait(20);
+  QPointer<QTextToSpeech> engine = director->synthesizer();
+  director.reset();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engine.isNull(); }, 10000))
+      << "the engine is deleted once settled";
 }
 
 }  // namespace
