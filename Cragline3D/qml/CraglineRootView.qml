@@ -22,6 +22,12 @@ Item {
         store: root.store
     }
 
+    // X11 may hand over a held key's repeats as release/press pairs: the window's filter turns
+    // them back into repeats before they reach the router, so a held key acts once.
+    CraglineKeyRepeatFilter {
+        window: root.Window.window
+    }
+
     CraglineSceneView {
         id: scene
         objectName: "craglineSceneView"

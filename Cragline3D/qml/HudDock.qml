@@ -5,6 +5,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: dock
+    objectName: "hudDock"
 
     property QtObject store
     readonly property real wind: store ? store.windKnots : 0
@@ -13,6 +14,7 @@ FrostedPanel {
     tint: NimbrelTheme.glassTint
     borderColor: NimbrelTheme.hairline
     borderWidth: NimbrelTheme.hairlineWidth
+    maxLuminance: NimbrelTheme.glassMaxLuminance
     height: content.implicitHeight + 24
 
     Column {
@@ -71,7 +73,7 @@ FrostedPanel {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Crosswind " + Math.trunc(dock.wind) + " kt"
                 color: "white"
-                font.family: NimbrelTheme.fontFamily
+                font.family: NimbrelTheme.tabularFontFamily
                 font.pixelSize: NimbrelTheme.caption2
                 font.weight: Font.Bold
             }

@@ -13,7 +13,7 @@ Rectangle {
     readonly property color content: highlighted ? "black" : "white"
 
     radius: 12
-    color: highlighted ? NimbrelTheme.yellow : Qt.rgba(1, 1, 1, mouse.pressed ? 0.28 : (mouse.containsMouse ? 0.22 : 0.16))
+    color: highlighted ? NimbrelTheme.yellow : Qt.rgba(1, 1, 1, mouse.pressed ? 0.24 : (mouse.containsMouse ? 0.20 : 0.16))
     implicitHeight: column.implicitHeight + 14
 
     Column {
@@ -23,7 +23,7 @@ Rectangle {
         spacing: 3
         SymbolIcon {
             name: button.symbol
-            size: 15
+            size: 13
             color: button.content
             font.bold: true
             width: parent.width
@@ -46,6 +46,8 @@ Rectangle {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
+        // A drag that starts on the button stays with it instead of orbiting the camera.
+        preventStealing: true
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }

@@ -4,6 +4,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: readout
+    objectName: "summitReadout"
 
     property var altitudeMeters: 0
     property var packValueUSD: 0
@@ -12,6 +13,7 @@ FrostedPanel {
     tint: NimbrelTheme.glassTint
     borderColor: NimbrelTheme.hairline
     borderWidth: NimbrelTheme.hairlineWidth
+    maxLuminance: NimbrelTheme.glassMaxLuminance
     width: row.implicitWidth + 24
     height: row.implicitHeight + 16
 
@@ -34,7 +36,7 @@ FrostedPanel {
                 objectName: "altitudeText"
                 text: Number(readout.altitudeMeters).toFixed(0) + " m"
                 color: "white"
-                font.family: NimbrelTheme.fontFamily
+                font.family: NimbrelTheme.tabularFontFamily
                 font.pixelSize: NimbrelTheme.caption
                 font.weight: Font.Bold
             }
@@ -61,7 +63,7 @@ FrostedPanel {
                 objectName: "packValueText"
                 text: "$" + Number(readout.packValueUSD).toLocaleString(Qt.locale(), "f", 0)
                 color: NimbrelTheme.mint
-                font.family: NimbrelTheme.fontFamily
+                font.family: NimbrelTheme.tabularFontFamily
                 font.pixelSize: NimbrelTheme.caption
                 font.weight: Font.Bold
             }

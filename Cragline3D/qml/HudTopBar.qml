@@ -4,6 +4,7 @@ import NimbrelNextKit
 
 FrostedPanel {
     id: bar
+    objectName: "hudTopBar"
 
     property string banner
     property int crewCount
@@ -12,6 +13,7 @@ FrostedPanel {
     tint: NimbrelTheme.glassTint
     borderColor: NimbrelTheme.hairline
     borderWidth: NimbrelTheme.hairlineWidth
+    maxLuminance: NimbrelTheme.glassMaxLuminance
     height: Math.max(titles.implicitHeight, badge.height) + 20
 
     Column {
@@ -27,7 +29,7 @@ FrostedPanel {
             objectName: "titleText"
             text: "Cragline 3D"
             color: "white"
-            font.family: NimbrelTheme.fontFamily
+            font.family: NimbrelTheme.roundedFontFamily
             font.pixelSize: 19
             font.weight: Font.Bold
         }

@@ -1,8 +1,10 @@
 import QtQuick
 
 // A translucent panel that blurs what lies behind it: the part of `backdrop` under the panel is
-// captured at a reduced resolution, blurred, tinted and clipped to a rounded rectangle with a
-// hairline border, all in one fragment shader. Children are laid on top.
+// captured at a reduced resolution, blurred, tinted, held below a luminance ceiling and clipped
+// to a rounded rectangle with a hairline border, all in one fragment shader. Children are laid
+// on top. The panel takes the pointer: presses, drags, double clicks and the wheel that land on
+// it (and not on a control inside it) stop there instead of reaching what lies behind.
 //
 // Several panels over the same backdrop can share one capture of it: set `backdropCapture` to a
 // texture provider (a ShaderEffectSource, say) that shows the whole backdrop at any resolution.
@@ -16,6 +18,10 @@ Item {
     property color tint: Qt.rgba(0.08, 0.10, 0.14, 0.45)
     property color borderColor: Qt.rgba(1, 1, 1, 0.18)
     property real borderWidth: 0.8
+    // The brightest the glass may get, as a relative luminance (0 black, 1 white): brighter
+    // backdrops are dimmed smoothly towards it, keeping their hue, so text on the panel keeps
+    // its contrast over any backdrop. 1 lets the tinted blur through as it is.
+    property real maxLuminance: 1.0
     // Blur reach in screen pixels.
     property real blurRadius: 18
 
@@ -59,7 +65,18 @@ Item {
         property color tint: panel.tint
         property color borderColor: panel.borderColor
         property real hasBackdrop: panel.backdrop ? 1.0 : 0.0
+        property real maxLuminance: panel.maxLuminance
         fragmentShader: "qrc:/NimbrelNextKit/shaders/frosted_panel.frag.qsb"
+    }
+
+    // Holds every press, double click and wheel turn that lands on the glass. Pointer handlers
+    // behind the panel still see the press (to watch it passively) and a drag handler would
+    // take the drag over once it passes its threshold: preventStealing keeps it here.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        preventStealing: true
+        onWheel: (wheel) => { wheel.accepted = true }
     }
 
     Item {

@@ -1,5 +1,6 @@
 // The kit's QML components in a real window: every symbol of the table exists in the icon font,
-// and a frosted panel blurs, tints and rounds what lies behind it.
+// a frosted panel blurs, tints, dims and rounds what lies behind it and takes the pointer, and
+// digits set in the kit's tabular face all take one width.
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <QtPlugin>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -140,6 +143,118 @@ TEST(FrostedPanel, BlursTintsAndRoundsTheBackdropUnderIt) {
     // The rounded corner leaves the backdrop visible in the panel's bounding box corner.
     EXPECT_EQ(at(41, 21), QColor(255, 0, 0));
   }
+}
+
+// Relative luminance of an sRGB colour (0 black, 1 white).
+double luminance(const QColor& c) {
+  auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+TEST(FrostedPanel, HoldsTheGlassBelowItsLuminanceCeilingKeepingTheHue) {
+  // White and red halves under a clear panel whose glass may reach a luminance of 0.06.
+  const QImage frame = render(R"(
+    import QtQuick
+    import NimbrelNextKit
+    Window {
+      width: 200; height: 120; color: "black"
+      Item {
+        id: backdrop
+        anchors.fill: parent
+        Rectangle { x: 0; width: 100; height: 120; color: "white" }
+        Rectangle { x: 100; width: 100; height: 120; color: "#ff2020" }
+      }
+      FrostedPanel {
+        x: 10; y: 10; width: 180; height: 100; radius: 8; borderWidth: 0
+        backdrop: backdrop; tint: Qt.rgba(0, 0, 0, 0); maxLuminance: 0.06
+      }
+    })");
+  ASSERT_FALSE(frame.isNull());
+  const qreal dpr = frame.devicePixelRatio();
+  auto at = [&](int x, int y) { return frame.pixelColor(int(x * dpr), int(y * dpr)); };
+  EXPECT_EQ(at(5, 60), QColor(255, 255, 255)) << "outside the panel the backdrop is untouched";
+  const QColor overWhite = at(40, 60), overRed = at(160, 60);
+  EXPECT_LE(luminance(overWhite), 0.062);
+  EXPECT_GT(luminance(overWhite), 0.04) << "dimmed, not blacked out";
+  EXPECT_LE(luminance(overRed), 0.062);
+  EXPECT_NEAR(overWhite.red(), overWhite.blue(), 3) << "white stays grey";
+  EXPECT_GT(overRed.red(), 3 * overRed.blue()) << "red stays red";
+}
+
+TEST(FrostedPanel, TakesThePointerFromHandlersBehindIt) {
+  // The left half is open; the right half is under a panel. Behind both, the handlers a 3D view
+  // uses to look around: drag to orbit, double tap to go home, wheel to zoom.
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/");
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQuick
+    import NimbrelNextKit
+    Window {
+      id: window
+      width: 200; height: 120
+      property int drags: 0
+      property int doubleTaps: 0
+      property int wheels: 0
+      Item {
+        anchors.fill: parent
+        DragHandler { target: null; onActiveChanged: if (active) window.drags++ }
+        TapHandler { onDoubleTapped: window.doubleTaps++ }
+        WheelHandler { target: null; onWheel: window.wheels++ }
+      }
+      FrostedPanel { x: 100; width: 100; height: 120 }
+    })",
+                    QUrl("memory:/pointer.qml"));
+  for (int i = 0; i < 100 && component.isLoading(); ++i) QTest::qWait(20);
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  auto* window = qobject_cast<QQuickWindow*>(root.get());
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  auto gestures = [&](QPoint at) {
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+    for (int i = 1; i <= 10; ++i) QTest::mouseMove(window, at + QPoint(4 * i, 2 * i));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 20));
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    QTest::qWait(20);
+    return std::vector<int>{root->property("drags").toInt(), root->property("doubleTaps").toInt(),
+                            root->property("wheels").toInt()};
+  };
+  EXPECT_EQ(gestures(QPoint(20, 60)), (std::vector<int>{1, 1, 1})) << "open: the handlers see each gesture";
+  EXPECT_EQ(gestures(QPoint(120, 60)), (std::vector<int>{1, 1, 1})) << "on the panel: none reaches them";
+}
+
+TEST(NimbrelDigitsText, EveryDigitTakesOneWidthWithTheBuiltTabularFace) {
+  QQmlEngine engine;
+  engine.addImportPath("qrc:/");
+  QQmlComponent component(&engine);
+  component.setData(R"(
+    import QtQuick
+    import NimbrelNextKit
+    Item {
+      property string family: NimbrelTheme.tabularFontFamily
+      property var widths: [d1.implicitWidth, d8.implicitWidth, b1.implicitWidth, b8.implicitWidth,
+                            p1.implicitWidth, p8.implicitWidth]
+      NimbrelDigitsText { id: d1; text: "$111,111"; pixelSize: 12 }
+      NimbrelDigitsText { id: d8; text: "$808,080"; pixelSize: 12 }
+      NimbrelDigitsText { id: b1; text: "1111 m"; pixelSize: 12; weight: Font.Bold }
+      NimbrelDigitsText { id: b8; text: "3840 m"; pixelSize: 12; weight: Font.Bold }
+      Text { id: p1; text: "1111 m"; font.family: NimbrelTheme.fontFamily; font.pixelSize: 12; font.bold: true }
+      Text { id: p8; text: "3840 m"; font.family: NimbrelTheme.fontFamily; font.pixelSize: 12; font.bold: true }
+    })",
+                    QUrl("memory:/digits.qml"));
+  for (int i = 0; i < 100 && component.isLoading(); ++i) QTest::qWait(20);
+  std::unique_ptr<QObject> root(component.create());
+  ASSERT_TRUE(root) << component.errorString().toStdString();
+  EXPECT_EQ(root->property("family").toString(), "Inter Tabular");
+  const QVariantList w = root->property("widths").toList();
+  ASSERT_EQ(w.size(), 6);
+  EXPECT_EQ(w[0].toDouble(), w[1].toDouble()) << "regular";
+  EXPECT_EQ(w[2].toDouble(), w[3].toDouble()) << "bold";
+  EXPECT_NE(w[4].toDouble(), w[5].toDouble()) << "Inter's own digits are proportional";
 }
 
 TEST(SymbolIcon, DrawsTheGlyphWithTheIconFont) {

@@ -15,9 +15,26 @@ layout(std140, binding = 0) uniform buf {
     vec4 tint;
     vec4 borderColor;
     float hasBackdrop;
+    float maxLuminance;
 };
 
 layout(binding = 1) uniform sampler2D source;
+
+// Holds a colour's relative luminance below `ceiling`: luminances up to half of it pass
+// unchanged, brighter ones approach it smoothly (never reaching it), and the colour is scaled as
+// a whole so its hue stays. Luminance is taken with a gamma of 2 (c * c), which lies at or above
+// the exact sRGB curve wherever the ceiling acts (channels from 0.1 up), and scaling an encoded
+// channel above 0.04 by s dims its exact linear value by at least s^2: the glass stays under the
+// ceiling (give or take the darkest channels' share, under 0.003), with no pow() per pixel.
+vec3 limitLuminance(vec3 color, float ceiling) {
+    float y = dot(color * color, vec3(0.2126, 0.7152, 0.0722));
+    float knee = 0.5 * ceiling;
+    if (y <= knee)
+        return color;
+    float span = ceiling - knee;
+    float limited = knee + span * (1.0 - exp(-(y - knee) / span));
+    return color * sqrt(limited / y);
+}
 
 // Signed distance from p to a rounded rectangle of half size b and corner radius r.
 float roundedBox(vec2 p, vec2 b, float r) {
@@ -49,6 +66,8 @@ void main() {
     // Frosted glass: the blur lifted a little towards white, then the tint laid over it.
     vec3 frosted = mix(blurred.rgb, vec3(1.0), 0.06);
     vec3 color = mix(frosted, tint.rgb, tint.a);
+    if (maxLuminance < 1.0)
+        color = limitLuminance(color, maxLuminance);
 
     float d = roundedBox(px - panelSize * 0.5, panelSize * 0.5, cornerRadius);
     float inside = clamp(0.5 - d, 0.0, 1.0);
