@@ -138,6 +138,7 @@ Item {
             backdrop: pill.backdrop
             backdropCapture: pill.backdropCapture
             tint: NimbrelTheme.glassTint
+            maxLuminance: NimbrelTheme.glassMaxLuminance
             borderColor: "transparent"
             borderWidth: 0
         }
