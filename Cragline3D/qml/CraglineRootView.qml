@@ -28,6 +28,12 @@ Item {
         window: root.Window.window
     }
 
+    // The store's blueprint and voice calls in the pill's form.
+    CraglinePillCallbacks {
+        id: pillCallbacks
+        store: root.store
+    }
+
     CraglineSceneView {
         id: scene
         objectName: "craglineSceneView"
@@ -82,14 +88,28 @@ Item {
                 packValueUSD: root.store ? root.store.cargoValueUSD : 0
             }
 
-            // The kit's control pill sits here, at the trailing end of the summit row.
+            // The kit's control pill, at the trailing end of the summit row.
             Item {
                 id: pillSlot
                 objectName: "controlPillSlot"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: childrenRect.width
-                height: childrenRect.height
+                width: pill.implicitWidth
+                height: pill.implicitHeight
+
+                NimbrelNextControlPill {
+                    id: pill
+                    objectName: "controlPill"
+                    anchors.fill: parent
+                    appID: "com.nimbrel.tidewatch"
+                    domain: "cragline"
+                    accent: NimbrelTheme.cyan
+                    backdrop: scene
+                    backdropCapture: hudBackdrop
+                    makeBlueprint: () => pillCallbacks.makeBlueprint()
+                    onImportBlueprint: (blueprintJson) => pillCallbacks.applyBlueprint(blueprintJson)
+                    onVoiceCommand: (resolution) => pillCallbacks.handleVoice(resolution)
+                }
             }
         }
 

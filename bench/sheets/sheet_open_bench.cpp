@@ -26,48 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "sheet_frame_timing.h"
+
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-  for (QQuickItem* child : root->childItems()) {
-    if (child->objectName() == name) return child;
-    if (QQuickItem* found = findItem(child, name)) return found;
-  }
-  return nullptr;
-}
-
-// Opens `sheet` and returns the milliseconds until a frame that shows part of its panel has been
-// swapped to the screen. The panel's position is read while the scene is synchronised (the GUI
-// thread waits then), so this works with either render loop.
-double openAndTime(QQuickWindow* window, const std::function<QQuickItem*()>& open) {
-  std::atomic<QQuickItem*> panel{nullptr};
-  std::atomic<bool> panelOnScreen{false};
-  std::atomic<qint64> shownAt{-1};
-  QElapsedTimer timer;
-  auto sync = QObject::connect(
-      window, &QQuickWindow::beforeSynchronizing, window,
-      [&] {
-        QQuickItem* p = panel.load();
-        panelOnScreen = p && p->isVisible() && p->y() < window->height() - 1;
-      },
-      Qt::DirectConnection);
-  auto swap = QObject::connect(
-      window, &QQuickWindow::frameSwapped, window,
-      [&] {
-        if (panelOnScreen && shownAt < 0) shownAt = timer.nsecsElapsed();
-      },
-      Qt::DirectConnection);
-  timer.start();
-  QQuickItem* sheet = open();
-  panel = findItem(sheet, "sheetPanel");
-  window->update();
-  while (shownAt < 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-  QObject::disconnect(sync);
-  QObject::disconnect(swap);
-  return shownAt < 0 ? -1 : shownAt / 1e6;
-}
+using nimbrel::bench::findItem;
+using nimbrel::bench::openAndTime;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -104,6 +104,18 @@ QVariantMap NimbrelOfflineVoiceDirector::resolutionToMap(const VoiceCommandResol
   };
 }
 
+std::optional<VoiceCommandResolution> NimbrelOfflineVoiceDirector::resolutionFromMap(const QVariantMap& map) {
+  const auto domain = voiceAppDomainFromRawValue(map.value("domain").toString().toStdString());
+  if (!domain) return std::nullopt;
+  return VoiceCommandResolution{map.value("transcript").toString().toStdString(),
+                                *domain,
+                                map.value("actionID").toString().toStdString(),
+                                map.value("slotValue").toString().toStdString(),
+                                map.value("spokenReply").toString().toStdString(),
+                                map.value("confidence").toFloat(),
+                                map.value("parseMs").toDouble()};
+}
+
 QString NimbrelOfflineVoiceDirector::appIDValue() const {
   return fromView(rawValue(appID_));
 }

@@ -127,6 +127,9 @@ class NimbrelOfflineVoiceDirector : public QObject {
   QTextToSpeech* synthesizer() const { return synthesizer_; }
 
   static QVariantMap resolutionToMap(const VoiceCommandResolution& resolution);
+  // The inverse, for a resolution that comes back from QML; nothing when the map's domain is no
+  // voice domain's raw value. Missing fields take their empty or zero value.
+  static std::optional<VoiceCommandResolution> resolutionFromMap(const QVariantMap& map);
 
  signals:
   void isListeningChanged();

@@ -1,6 +1,6 @@
 // The director's published state: what a fresh one shows, the order in which executePhrase
-// publishes, counts and calls back, the listening calls, the app and domain, and phrases that are
-// empty, unmatched, huge or badly encoded.
+// publishes, counts and calls back, the listening calls, the app and domain, phrases that are
+// empty, unmatched, huge or badly encoded, and a resolution's way through its QML map and back.
 #include "platform/voice/nimbrel_offline_voice_director.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +224,23 @@ TEST(VoiceDirector, AppAndDomainAreSetByRawValueUntilFirstUse) {
   director.setProperty("appID", "com.nimbrel.tidewatch");
   EXPECT_EQ(director.domain(), VoiceAppDomain::skyforge) << "fixed once used";
   EXPECT_EQ(director.appID(), NimbrelAppID::harborlight);
+}
+
+TEST(VoiceDirector, AResolutionComesBackWholeFromItsMap) {
+  NimbrelOfflineVoiceDirector director;
+  director.setProperty("domain", "cragline");
+  for (const char* phrase : {"Drop piton anchor", "sing me a song", ""}) {
+    SCOPED_TRACE(phrase);
+    const VoiceCommandResolution resolution = director.executePhrase(phrase, false);
+    const auto back = NimbrelOfflineVoiceDirector::resolutionFromMap(
+        NimbrelOfflineVoiceDirector::resolutionToMap(resolution));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, resolution);
+  }
+  QVariantMap strange = NimbrelOfflineVoiceDirector::resolutionToMap(*director.lastResolution());
+  strange["domain"] = "Cragline";
+  EXPECT_FALSE(NimbrelOfflineVoiceDirector::resolutionFromMap(strange));
+  EXPECT_FALSE(NimbrelOfflineVoiceDirector::resolutionFromMap({}));
 }
 
 }  // namespace
