@@ -186,7 +186,9 @@ TEST_F(ReelSheetWindow, FailingRenderShowsTheErrorInRedAndNoReceipt) {
   QTest::keyClick(window_, Qt::Key_Space);
   EXPECT_EQ(captures_, 2);
   // The failure comes back through the event loop, so the cleared error may already be back.
-  if (model_.isExporting()) EXPECT_EQ(model_.errorText(), "");
+  if (model_.isExporting()) {
+    EXPECT_EQ(model_.errorText(), "");
+  }
   ASSERT_TRUE(waitUntilIdle());
   EXPECT_EQ(model_.errorText(), "Could not initialize hardware video writer.");
   EXPECT_FALSE(model_.hasReceipt());
