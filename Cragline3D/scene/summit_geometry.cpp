@@ -19,15 +19,6 @@ MeshData CliffFaceGeometry::buildMesh() const {
   return makeCliffFace(face, &nimbrel::ProceduralWeatheringBaker::valueNoise);
 }
 
-PeakGeometry::PeakGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {
-  connect(this, &PeakGeometry::shapeChanged, this, &PeakGeometry::rebuild);
-}
-
-MeshData PeakGeometry::buildMesh() const {
-  return makeDistantPeak(height_, radius_, static_cast<std::uint32_t>(seed_),
-                         &nimbrel::ProceduralWeatheringBaker::valueNoise);
-}
-
 PeakRangeGeometry::PeakRangeGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {}
 
 MeshData PeakRangeGeometry::buildMesh() const {

@@ -29,30 +29,6 @@ class CliffFaceGeometry : public ProceduralGeometry {
   float detail_ = 1.0f;
 };
 
-// A distant peak standing on its base at the origin (heights and radii in metres); `seed`
-// picks its ragged outline.
-class PeakGeometry : public ProceduralGeometry {
-  Q_OBJECT
-  QML_ELEMENT
-  Q_PROPERTY(float height MEMBER height_ NOTIFY shapeChanged)
-  Q_PROPERTY(float radius MEMBER radius_ NOTIFY shapeChanged)
-  Q_PROPERTY(int seed MEMBER seed_ NOTIFY shapeChanged)
-
- public:
-  explicit PeakGeometry(QQuick3DObject* parent = nullptr);
-
- signals:
-  void shapeChanged();
-
- protected:
-  MeshData buildMesh() const override;
-
- private:
-  float height_ = 10.0f;
-  float radius_ = 8.0f;
-  int seed_ = 91;
-};
-
 // The ring of distant peaks as one mesh: subset 0 rock, subset 1 snow.
 class PeakRangeGeometry : public ProceduralGeometry {
   Q_OBJECT

@@ -239,35 +239,6 @@ MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise) {
   return mesh;
 }
 
-MeshData makeDistantPeak(float height, float radius, std::uint32_t seed, CliffNoise noise) {
-  MeshData m;
-  constexpr int kSegments = 28, kRows = 10;
-  for (int r = 0; r <= kRows; ++r) {
-    const float fr = static_cast<float>(r) / kRows;
-    for (int s = 0; s <= kSegments; ++s) {
-      const float a = 6.2831853f * static_cast<float>(s) / kSegments;
-      const float jag = noise(static_cast<float>(s) / kSegments, fr * 0.5f, 8, seed);
-      const float rad = radius * (1.0f - fr) * (0.75f + 0.5f * jag);
-      MeshVertex v;
-      v.position = {std::sin(a) * rad, height * fr, std::cos(a) * rad};
-      v.normal = {std::sin(a) * height, radius * 0.9f, std::cos(a) * height};
-      v.normal = v.normal / nimbrel::length(v.normal);
-      v.u = static_cast<float>(s) / kSegments;
-      v.v = fr;
-      m.vertices.push_back(v);
-    }
-  }
-  for (int r = 0; r < kRows; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
-      const auto i0 = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
-      const std::uint32_t i1 = i0 + 1, i2 = i0 + kSegments + 1, i3 = i2 + 1;
-      m.indices.insert(m.indices.end(), {i0, i1, i3, i0, i3, i2});
-    }
-  }
-  m.computeTangents();
-  return m;
-}
-
 MeshData makePeakRange(CliffNoise noise) {
   // Each peak is a faceted cone of rows; the triangles of a row band go to the snow when the
   // band lies above the peak's snow line, else to the rock.

@@ -37,10 +37,6 @@ float cliffBackZ(float x, float y, CliffNoise noise, std::uint32_t seed);
 // with smooth normals and texture coordinates of two repeats per metre (fine granite grain).
 MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise);
 
-// A distant peak standing on its base at the origin: a cone-like spire `height` metres tall
-// over a base of `radius` metres, its outline made ragged by the noise.
-MeshData makeDistantPeak(float height, float radius, std::uint32_t seed, CliffNoise noise);
-
 // The ring of distant peaks around the summit as one mesh in two subsets: rock (first) below a
 // ragged snow line and snow above it, so the whole range draws with two materials.
 struct DistantPeak {
