@@ -8,6 +8,8 @@ file(GLOB scene_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scene/*.cp
      ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
      ${CMAKE_CURRENT_SOURCE_DIR}/harness/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/harness/*.h)
 file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/qml/*.qml)
+# Shader snippets a CustomMaterial reads by URL (Quick 3D builds its shaders from them at run time).
+file(GLOB qml_shaders CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/qml/shaders/*)
 
 # The store registers as a QML type from here (QML_FOREIGN); its meta-type description comes
 # from the app library.
@@ -19,6 +21,7 @@ qt_add_qml_module(cragline_scene
   VERSION 1.0
   RESOURCE_PREFIX /
   QML_FILES ${qml_files}
+  RESOURCES ${qml_shaders}
   SOURCES ${scene_sources})
 target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/scene ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_compile_definitions(cragline_scene PRIVATE

@@ -1,6 +1,6 @@
-// The summit massif built in code when no cliff asset ships: the granite face of the pitch in
-// the kit's weathered concrete-grey rock, and five distant peaks in hazy blue-grey standing out
-// of the cloud sea far behind and to the sides.
+// The summit massif built in code when no cliff asset ships: the granite tower of the pitch, a
+// closed solid in the kit's weathered rock, and a ring of distant snow-capped peaks standing out
+// of the cloud layer all around it.
 import QtQuick
 import QtQuick3D
 import NimbrelNextKit
@@ -19,44 +19,20 @@ Node {
         ]
     }
 
-    PrincipledMaterial {
-        id: haze
-        baseColor: Qt.rgba(0.72, 0.8, 0.92, 1)
-        roughness: 0.95
-    }
+    // The distant range in one mesh: hazy blue-grey rock below the snow line, snow above.
     Model {
-        position: Qt.vector3d(-26, -6, -48)
         castsShadows: false
         receivesShadows: false
-        geometry: PeakGeometry { height: 17; radius: 11; seed: 91 }
-        materials: [haze]
-    }
-    Model {
-        position: Qt.vector3d(-11, -6, -62)
-        castsShadows: false
-        receivesShadows: false
-        geometry: PeakGeometry { height: 21; radius: 13; seed: 92 }
-        materials: [haze]
-    }
-    Model {
-        position: Qt.vector3d(19, -6, -55)
-        castsShadows: false
-        receivesShadows: false
-        geometry: PeakGeometry { height: 15; radius: 12; seed: 93 }
-        materials: [haze]
-    }
-    Model {
-        position: Qt.vector3d(34, -6, -40)
-        castsShadows: false
-        receivesShadows: false
-        geometry: PeakGeometry { height: 11; radius: 9; seed: 94 }
-        materials: [haze]
-    }
-    Model {
-        position: Qt.vector3d(7, -6, -75)
-        castsShadows: false
-        receivesShadows: false
-        geometry: PeakGeometry { height: 24; radius: 15; seed: 95 }
-        materials: [haze]
+        geometry: PeakRangeGeometry {}
+        materials: [
+            PrincipledMaterial {
+                baseColor: Qt.rgba(0.55, 0.62, 0.74, 1)
+                roughness: 0.95
+            },
+            PrincipledMaterial {
+                baseColor: Qt.rgba(0.93, 0.95, 0.99, 1)
+                roughness: 0.7
+            }
+        ]
     }
 }

@@ -42,7 +42,7 @@ View3D {
         id: camera
         fieldOfView: 46
         clipNear: 0.1
-        clipFar: 160
+        clipFar: 160  // kCameraFar: the cloud layer's rim is inside it from every camera place
         position: orbit.position
         rotation: orbit.rotation
     }
@@ -79,6 +79,8 @@ View3D {
     DirectionalLight {
         objectName: "craglineSkyFill"
         color: Qt.rgba(0.42, 0.66, 0.94, 1)
+        // The open sky also lights the faces turned away from both lights (the tower's back).
+        ambientColor: Qt.rgba(0.16, 0.19, 0.24, 1)
         brightness: 0.5
         castsShadow: false
         position: Qt.vector3d(-2, 12, 6)
@@ -174,6 +176,10 @@ View3D {
                 roughness: 0.55
             }
         ]
+    }
+
+    CloudLayer {
+        skyColor: scene.environment.clearColor
     }
 
     // The cloud sea: 16 flattened puffs in three sizes sharing one soft material; the node

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/realism/procedural_weathering_baker.h"
 #include "scene/scene_placement.h"
+#include "scene_math/summit_world.h"
 
 namespace cragline {
 
@@ -41,20 +43,34 @@ void CameraOrbit::reset() {
 void CameraOrbit::orbit(double dxPixels, double dyPixels) {
   if (!std::isfinite(dxPixels) || !std::isfinite(dyPixels)) return;
   yaw_ -= static_cast<float>(dxPixels) * 0.005f;
-  pitch_ = std::clamp(pitch_ + static_cast<float>(dyPixels) * 0.005f, -0.35f, 1.3f);
+  pitch_ = std::clamp(pitch_ + static_cast<float>(dyPixels) * 0.005f,
+                      lowestPitch(kSummitOrbit, distance_, target_.y()), kSummitOrbit.maxPitch);
   place();
 }
 
 void CameraOrbit::zoom(double steps) {
   if (!std::isfinite(steps)) return;
-  distance_ = std::clamp(distance_ * std::pow(0.9f, static_cast<float>(steps)), 3.0f, 40.0f);
+  distance_ = std::clamp(distance_ * std::pow(0.9f, static_cast<float>(steps)), kSummitOrbit.minDistance,
+                         kSummitOrbit.maxDistance);
   place();
 }
 
 void CameraOrbit::place() {
-  const QVector3D offset(std::sin(yaw_) * std::cos(pitch_), std::sin(pitch_),
-                         std::cos(yaw_) * std::cos(pitch_));
-  position_ = target_ + offset * distance_;
+  // The target lies inside the rock: close in, the camera backs out of the tower far enough to
+  // see it from outside (it stays further away while its way in is blocked), and it never
+  // sinks below the floor over the clouds at the distance it ends up at.
+  const nimbrel::Vec3f target{target_.x(), target_.y(), target_.z()};
+  float distance = distance_;
+  nimbrel::Vec3f offset;
+  for (int pass = 0; pass < 3; ++pass) {
+    pitch_ = std::max(pitch_, lowestPitch(kSummitOrbit, distance, target.y));
+    offset = {std::sin(yaw_) * std::cos(pitch_), std::sin(pitch_), std::cos(yaw_) * std::cos(pitch_)};
+    distance = std::max(distance_, towerClearance(target, offset, kSummitOrbit,
+                                                  &nimbrel::ProceduralWeatheringBaker::valueNoise));
+  }
+  pitch_ = std::max(pitch_, lowestPitch(kSummitOrbit, distance, target.y));
+  offset = {std::sin(yaw_) * std::cos(pitch_), std::sin(pitch_), std::cos(yaw_) * std::cos(pitch_)};
+  position_ = target_ + QVector3D(offset.x, offset.y, offset.z) * distance;
   rotation_ = lookRotation(position_, target_);
   emit placed();
 }

@@ -34,9 +34,11 @@ class CameraOrbit : public QObject {
   QQuaternion rotation() const { return rotation_; }
 
   // Turns about the target by a pointer drag in pixels: sideways is yaw, up and down is pitch
-  // (kept between -0.35 and 1.3 rad).
+  // (kept between -0.35 and 1.3 rad, and high enough that the camera stays over the clouds:
+  // kSummitOrbit in summit_world.h).
   Q_INVOKABLE void orbit(double dxPixels, double dyPixels);
-  // Moves closer (positive steps) or further, 10% per step, between 3 and 40 m.
+  // Moves closer (positive steps) or further, 10% per step, between 3 and 40 m; moving out
+  // raises the camera where it would sink below the floor.
   Q_INVOKABLE void zoom(double steps);
   // Back to the home position.
   Q_INVOKABLE void reset();

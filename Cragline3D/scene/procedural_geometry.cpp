@@ -52,6 +52,10 @@ void ProceduralGeometry::rebuild() {
   setIndexData(indexBytes);
   meshMin_ = mesh.boundsMin();
   meshMax_ = mesh.boundsMax();
+  for (const MeshSubset& subset : mesh.subsets) {
+    addSubset(static_cast<int>(subset.firstIndex), static_cast<int>(subset.indexCount),
+              QVector3D(meshMin_.x, meshMin_.y, meshMin_.z), QVector3D(meshMax_.x, meshMax_.y, meshMax_.z));
+  }
   updateBounds();
   update();
 }

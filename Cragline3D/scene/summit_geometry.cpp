@@ -4,6 +4,7 @@
 #include "scene_math/cliff_face_mesh.h"
 #include "scene_math/expedition_crate_mesh.h"
 #include "scene_math/render_profile.h"
+#include "scene_math/summit_world.h"
 
 namespace cragline {
 
@@ -18,13 +19,24 @@ MeshData CliffFaceGeometry::buildMesh() const {
   return makeCliffFace(face, &nimbrel::ProceduralWeatheringBaker::valueNoise);
 }
 
-PeakGeometry::PeakGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {
-  connect(this, &PeakGeometry::shapeChanged, this, &PeakGeometry::rebuild);
+PeakRangeGeometry::PeakRangeGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {}
+
+MeshData PeakRangeGeometry::buildMesh() const {
+  return makePeakRange(&nimbrel::ProceduralWeatheringBaker::valueNoise);
 }
 
-MeshData PeakGeometry::buildMesh() const {
-  return makeDistantPeak(height_, radius_, static_cast<std::uint32_t>(seed_),
-                         &nimbrel::ProceduralWeatheringBaker::valueNoise);
+CloudLayerGeometry::CloudLayerGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {}
+
+float CloudLayerGeometry::radius() const {
+  return kCloudLayer.radius;
+}
+
+float CloudLayerGeometry::fadeStart() const {
+  return kCloudLayer.fadeStart;
+}
+
+MeshData CloudLayerGeometry::buildMesh() const {
+  return makeCloudLayer(kCloudLayer);
 }
 
 CrateGeometry::CrateGeometry(QQuick3DObject* parent) : ProceduralGeometry(parent) {

@@ -1,5 +1,6 @@
 // The summit massif and the crate when no assets ship, as QML geometry types over the pure
-// mesh builders: the granite face, the distant peaks and the parts of the hauled crate.
+// mesh builders: the granite tower, the distant peaks, the cloud layer and the parts of the
+// hauled crate.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -28,28 +29,34 @@ class CliffFaceGeometry : public ProceduralGeometry {
   float detail_ = 1.0f;
 };
 
-// A distant peak standing on its base at the origin (heights and radii in metres); `seed`
-// picks its ragged outline.
-class PeakGeometry : public ProceduralGeometry {
+// The ring of distant peaks as one mesh: subset 0 rock, subset 1 snow.
+class PeakRangeGeometry : public ProceduralGeometry {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(float height MEMBER height_ NOTIFY shapeChanged)
-  Q_PROPERTY(float radius MEMBER radius_ NOTIFY shapeChanged)
-  Q_PROPERTY(int seed MEMBER seed_ NOTIFY shapeChanged)
 
  public:
-  explicit PeakGeometry(QQuick3DObject* parent = nullptr);
-
- signals:
-  void shapeChanged();
+  explicit PeakRangeGeometry(QQuick3DObject* parent = nullptr);
 
  protected:
   MeshData buildMesh() const override;
+};
 
- private:
-  float height_ = 10.0f;
-  float radius_ = 8.0f;
-  int seed_ = 91;
+// The cloud layer under the pitch, out to its sky-coloured rim (see summit_world.h).
+class CloudLayerGeometry : public ProceduralGeometry {
+  Q_OBJECT
+  QML_ELEMENT
+  // The rim's radius (metres) and the fraction of it out to which the layer is all cloud;
+  // from there it fades into the sky colour at the rim.
+  Q_PROPERTY(float radius READ radius CONSTANT)
+  Q_PROPERTY(float fadeStart READ fadeStart CONSTANT)
+
+ public:
+  explicit CloudLayerGeometry(QQuick3DObject* parent = nullptr);
+  float radius() const;
+  float fadeStart() const;
+
+ protected:
+  MeshData buildMesh() const override;
 };
 
 // One part of the hauled crate (see expedition_crate_mesh.h).

@@ -36,6 +36,19 @@ float smoothstep(float e0, float e1, float x) {
   return t * t * (3.0f - 2.0f * t);
 }
 
+// The smallest corner angle (radians) of a triangle of the mesh.
+float smallestCorner(const MeshData& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  const Vec3f p[3] = {mesh.vertices[a].position, mesh.vertices[b].position, mesh.vertices[c].position};
+  float smallest = 3.14159265f;
+  for (int e = 0; e < 3; ++e) {
+    const Vec3f u = p[(e + 1) % 3] - p[e], v = p[(e + 2) % 3] - p[e];
+    const float lu = nimbrel::length(u), lv = nimbrel::length(v);
+    if (lu <= 0.0f || lv <= 0.0f) return 0.0f;
+    smallest = std::min(smallest, std::acos(std::clamp(nimbrel::dot(u, v) / (lu * lv), -1.0f, 1.0f)));
+  }
+  return smallest;
+}
+
 float bump(float x, float centre, float width) {
   const float d = (x - centre) / width;
   return std::exp(-d * d);
@@ -83,76 +96,193 @@ float cliffSurfaceZ(float x, float y, CliffNoise noise, std::uint32_t seed) {
   return z;
 }
 
+float cliffBackZ(float x, float y, CliffNoise noise, std::uint32_t seed) {
+  // The tower's shaded back: a rougher, steeper wall about 3.4 m behind the face, always at
+  // least a metre behind it so the solid never folds through itself.
+  const float relief = 0.8f * fbm(noise, x * 0.5f, y * 0.4f, 8, seed + 201u) +
+                       0.25f * fbm(noise, x * 1.6f, y * 1.3f, 16, seed + 203u);
+  const float back = -3.4f - 0.045f * x * x + relief;
+  return std::min(back, cliffSurfaceZ(x, y, noise, seed) - 1.0f);
+}
+
 MeshData makeCliffFace(const CliffFaceSpec& spec, CliffNoise noise) {
-  MeshData mesh;
+  // Each column of the solid is a closed loop through its cross-section: up the face, over the
+  // crest, down the back and across the base. Neighbouring loops are joined into a tube, and the
+  // two end sections are capped with grids whose rims reuse the loop's points exactly, so every
+  // edge of the solid belongs to exactly two triangles.
   const int cols = std::max(spec.columns, 2), rows = std::max(spec.rows, 2);
-  mesh.vertices.reserve(static_cast<std::size_t>((cols + 1) * (rows + 1)));
-  auto pointAt = [&](float x, float fv) {
-    const float top = cliffRidgeHeight(x, noise, spec.seed);
+  const int across = std::max(spec.crestSegments, 2);
+  const int loop = 2 * (rows + 1) + 2 * (across - 1);
+  const float dx = (spec.xMax - spec.xMin) / static_cast<float>(cols);
+
+  auto rowY = [&](float top, int r) {
+    const float fv = static_cast<float>(r) / static_cast<float>(rows);
     // Rows bunch up towards the ridge, where the crest rolls back fastest.
     const float t = 1.0f - (1.0f - fv) * (1.0f - fv) * 0.35f - (1.0f - fv) * 0.65f;
-    const float y = spec.yMin + (top - spec.yMin) * t;
-    return Vec3f{x, y, cliffSurfaceZ(x, y, noise, spec.seed)};
+    return spec.yMin + (top - spec.yMin) * t;
   };
-  const float dx = (spec.xMax - spec.xMin) / static_cast<float>(cols);
-  for (int r = 0; r <= rows; ++r) {
-    const float fv = static_cast<float>(r) / static_cast<float>(rows);
-    for (int c = 0; c <= cols; ++c) {
-      const float x = spec.xMin + dx * static_cast<float>(c);
+  // The crest between the face's top and the back's top rises into a ragged ridge.
+  auto crestRise = [&](float x, float s) {
+    const float jag = noiseAt(noise, x * 3.0f, 17.0f + s * 2.0f, 16, spec.seed + 301u);
+    return (0.35f + 0.5f * jag) * std::sin(3.14159265f * s);
+  };
+  // The loop of column x, as points in order: face bottom to top, crest, back top to bottom,
+  // base back to front.
+  auto loopPoint = [&](float x, float top, int j) -> Vec3f {
+    if (j <= rows) {
+      const float y = rowY(top, j);
+      return {x, y, cliffSurfaceZ(x, y, noise, spec.seed)};
+    }
+    const Vec3f frontTop{x, top, cliffSurfaceZ(x, top, noise, spec.seed)};
+    const Vec3f backTop{x, top, cliffBackZ(x, top, noise, spec.seed)};
+    if (j < rows + across) {
+      const float s = static_cast<float>(j - rows) / static_cast<float>(across);
+      Vec3f p = frontTop + (backTop - frontTop) * s;
+      p.y += crestRise(x, s);
+      return p;
+    }
+    if (j <= 2 * rows + across) {
+      const float y = rowY(top, 2 * rows + across - j);
+      return {x, y, cliffBackZ(x, y, noise, spec.seed)};
+    }
+    const float s = static_cast<float>(j - (2 * rows + across)) / static_cast<float>(across);
+    const Vec3f backBottom{x, spec.yMin, cliffBackZ(x, spec.yMin, noise, spec.seed)};
+    const Vec3f frontBottom{x, spec.yMin, cliffSurfaceZ(x, spec.yMin, noise, spec.seed)};
+    return backBottom + (frontBottom - backBottom) * s;
+  };
+
+  MeshData mesh;
+  mesh.vertices.reserve(static_cast<std::size_t>((cols + 1) * loop + 2 * (rows + 1) * (across + 1)));
+  std::vector<Vec3f> first(static_cast<std::size_t>(loop)), last(static_cast<std::size_t>(loop));
+  for (int c = 0; c <= cols; ++c) {
+    const float x = spec.xMin + dx * static_cast<float>(c);
+    const float top = cliffRidgeHeight(x, noise, spec.seed);
+    for (int j = 0; j < loop; ++j) {
       MeshVertex v;
-      v.position = pointAt(x, fv);
-      // Normal from central differences on the grid's own parametrisation.
-      const float e = 0.5f / static_cast<float>(rows);
-      const Vec3f du = pointAt(x + dx * 0.5f, fv) - pointAt(x - dx * 0.5f, fv);
-      const Vec3f dv = pointAt(x, std::min(fv + e, 1.0f)) - pointAt(x, std::max(fv - e, 0.0f));
-      Vec3f n = nimbrel::cross(du, dv);
-      const float len = nimbrel::length(n);
-      v.normal = len > 1e-12f ? n / len : Vec3f{0.0f, 0.0f, 1.0f};
+      v.position = loopPoint(x, top, j);
+      // Fine granite grain: two texture repeats per metre, laid around the loop.
       v.u = v.position.x * 2.0f;
-      v.v = v.position.y * 2.0f;
+      v.v = j <= rows ? v.position.y * 2.0f : (v.position.y + (v.position.z < -1.0f ? 7.0f : 3.5f)) * 2.0f;
       mesh.vertices.push_back(v);
+      if (c == 0) first[static_cast<std::size_t>(j)] = v.position;
+      if (c == cols) last[static_cast<std::size_t>(j)] = v.position;
     }
   }
-  const auto stride = static_cast<std::uint32_t>(cols + 1);
-  mesh.indices.reserve(static_cast<std::size_t>(cols * rows * 6));
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const std::uint32_t i0 = static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(c);
-      const std::uint32_t i1 = i0 + 1, i2 = i0 + stride, i3 = i2 + 1;
-      mesh.indices.insert(mesh.indices.end(), {i0, i1, i3, i0, i3, i2});
+  const auto stride = static_cast<std::uint32_t>(loop);
+  mesh.indices.reserve(static_cast<std::size_t>(cols * loop * 6 + 4 * rows * across * 3));
+  for (int c = 0; c < cols; ++c) {
+    for (int j = 0; j < loop; ++j) {
+      const std::uint32_t a = static_cast<std::uint32_t>(c) * stride + static_cast<std::uint32_t>(j);
+      const std::uint32_t b =
+          static_cast<std::uint32_t>(c) * stride + static_cast<std::uint32_t>((j + 1) % loop);
+      const std::uint32_t a2 = a + stride, b2 = b + stride;
+      mesh.indices.insert(mesh.indices.end(), {a, a2, b2, a, b2, b});
     }
   }
+
+  // End caps: a grid from the face column (d = 0) to the back column (d = across), its bottom
+  // row the base's points and its top row the crest's.
+  auto cap = [&](const std::vector<Vec3f>& ring, bool leftEnd) {
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    auto ringIndexOf = [&](int r, int d) -> int {
+      if (d == 0) return r;
+      if (d == across) return 2 * rows + across - r;
+      if (r == rows) return rows + d;
+      if (r == 0) return 2 * rows + 2 * across - d;
+      return -1;
+    };
+    for (int r = 0; r <= rows; ++r) {
+      for (int d = 0; d <= across; ++d) {
+        MeshVertex v;
+        const int k = ringIndexOf(r, d);
+        if (k >= 0) {
+          v.position = ring[static_cast<std::size_t>(k) % static_cast<std::size_t>(loop)];
+        } else {
+          const float s = static_cast<float>(d) / static_cast<float>(across);
+          const Vec3f f = ring[static_cast<std::size_t>(r)];
+          const Vec3f b = ring[static_cast<std::size_t>(2 * rows + across - r)];
+          v.position = f + (b - f) * s;
+        }
+        v.u = v.position.z * 2.0f;
+        v.v = v.position.y * 2.0f;
+        mesh.vertices.push_back(v);
+      }
+    }
+    const auto capStride = static_cast<std::uint32_t>(across + 1);
+    for (int r = 0; r < rows; ++r) {
+      for (int d = 0; d < across; ++d) {
+        const std::uint32_t i0 =
+            base + static_cast<std::uint32_t>(r) * capStride + static_cast<std::uint32_t>(d);
+        const std::uint32_t i1 = i0 + 1, i2 = i0 + capStride, i3 = i2 + 1;
+        // Where the crest's curve meets the straight rows below, one diagonal can leave a
+        // sliver: split each cell along the diagonal whose triangles have the wider corners.
+        const float alongI0I3 = std::min(smallestCorner(mesh, i0, i1, i3), smallestCorner(mesh, i0, i3, i2));
+        const float alongI1I2 = std::min(smallestCorner(mesh, i0, i1, i2), smallestCorner(mesh, i1, i3, i2));
+        if (alongI0I3 >= alongI1I2) {
+          if (leftEnd) {
+            mesh.indices.insert(mesh.indices.end(), {i0, i3, i1, i0, i2, i3});
+          } else {
+            mesh.indices.insert(mesh.indices.end(), {i0, i1, i3, i0, i3, i2});
+          }
+        } else if (leftEnd) {
+          mesh.indices.insert(mesh.indices.end(), {i0, i2, i1, i1, i2, i3});
+        } else {
+          mesh.indices.insert(mesh.indices.end(), {i0, i1, i2, i1, i3, i2});
+        }
+      }
+    }
+  };
+  cap(first, true);
+  cap(last, false);
+  mesh.computeNormals();
   mesh.computeTangents();
   return mesh;
 }
 
-MeshData makeDistantPeak(float height, float radius, std::uint32_t seed, CliffNoise noise) {
-  MeshData m;
-  constexpr int kSegments = 28, kRows = 10;
-  for (int r = 0; r <= kRows; ++r) {
-    const float fr = static_cast<float>(r) / kRows;
-    for (int s = 0; s <= kSegments; ++s) {
-      const float a = 6.2831853f * static_cast<float>(s) / kSegments;
-      const float jag = noise(static_cast<float>(s) / kSegments, fr * 0.5f, 8, seed);
-      const float rad = radius * (1.0f - fr) * (0.75f + 0.5f * jag);
-      MeshVertex v;
-      v.position = {std::sin(a) * rad, height * fr, std::cos(a) * rad};
-      v.normal = {std::sin(a) * height, radius * 0.9f, std::cos(a) * height};
-      v.normal = v.normal / nimbrel::length(v.normal);
-      v.u = static_cast<float>(s) / kSegments;
-      v.v = fr;
-      m.vertices.push_back(v);
+MeshData makePeakRange(CliffNoise noise) {
+  // Each peak is a faceted cone of rows; the triangles of a row band go to the snow when the
+  // band lies above the peak's snow line, else to the rock.
+  MeshData mesh;
+  std::vector<std::uint32_t> rock, snow;
+  constexpr int kSegments = 14, kRows = 9;
+  for (const DistantPeak& peak : kDistantPeaks) {
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    for (int r = 0; r <= kRows; ++r) {
+      const float fr = static_cast<float>(r) / kRows;
+      for (int s = 0; s <= kSegments; ++s) {
+        const float a = 6.2831853f * static_cast<float>(s % kSegments) / kSegments;
+        const float jag = noise(static_cast<float>(s % kSegments) / kSegments, fr * 0.5f, 8, peak.seed);
+        const float rad = r == kRows ? 0.0f : peak.radius * (1.0f - fr) * (0.7f + 0.6f * jag);
+        MeshVertex v;
+        v.position = peak.base + nimbrel::Vec3f{std::sin(a) * rad, peak.height * fr, std::cos(a) * rad};
+        v.u = static_cast<float>(s) / kSegments;
+        v.v = fr;
+        mesh.vertices.push_back(v);
+      }
+    }
+    for (int r = 0; r < kRows; ++r) {
+      const float fr = (static_cast<float>(r) + 0.5f) / kRows;
+      for (int s = 0; s < kSegments; ++s) {
+        const std::uint32_t i0 = base + static_cast<std::uint32_t>(r * (kSegments + 1) + s);
+        const std::uint32_t i1 = i0 + 1, i2 = i0 + kSegments + 1, i3 = i2 + 1;
+        const float line = kPeakSnowLine +
+                           0.14f * (noise(static_cast<float>(s) / kSegments, 0.7f, 8, peak.seed + 5u) - 0.5f);
+        auto& into = fr > line ? snow : rock;
+        if (r == kRows - 1) {
+          into.insert(into.end(), {i0, i1, i3});
+        } else {
+          into.insert(into.end(), {i0, i1, i3, i0, i3, i2});
+        }
+      }
     }
   }
-  for (int r = 0; r < kRows; ++r) {
-    for (int s = 0; s < kSegments; ++s) {
-      const auto i0 = static_cast<std::uint32_t>(r * (kSegments + 1) + s);
-      const std::uint32_t i1 = i0 + 1, i2 = i0 + kSegments + 1, i3 = i2 + 1;
-      m.indices.insert(m.indices.end(), {i0, i1, i3, i0, i3, i2});
-    }
-  }
-  m.computeTangents();
-  return m;
+  mesh.indices = rock;
+  mesh.indices.insert(mesh.indices.end(), snow.begin(), snow.end());
+  mesh.subsets = {{0u, static_cast<std::uint32_t>(rock.size())},
+                  {static_cast<std::uint32_t>(rock.size()), static_cast<std::uint32_t>(snow.size())}};
+  mesh.computeNormals();
+  mesh.computeTangents();
+  return mesh;
 }
 
 }  // namespace cragline

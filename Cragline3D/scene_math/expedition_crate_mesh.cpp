@@ -6,8 +6,8 @@ using nimbrel::Vec3f;
 
 namespace {
 
-const Vec3f kHalf{0.3f, 0.2f, 0.24f};
-constexpr float kCentreY = -0.12f;  // the case's centre below the crate's origin
+constexpr Vec3f kHalf = kCrateCaseHalfExtents;
+constexpr float kCentreY = -kCrateCaseCentreBelowOrigin;
 
 }  // namespace
 
@@ -15,33 +15,33 @@ MeshData makeCratePart(CratePart part) {
   MeshData mesh;
   switch (part) {
     case CratePart::shell:
-      appendRoundedBox(mesh, kHalf, 0.035f, placedAt({0, kCentreY, 0}));
+      appendRoundedBox(mesh, kHalf, 0.025f, placedAt({0, kCentreY, 0}));
       break;
     case CratePart::band:
-      appendRoundedBox(mesh, {kHalf.x + 0.004f, 0.035f, kHalf.z + 0.004f}, 0.03f, placedAt({0, kCentreY, 0}));
+      appendRoundedBox(mesh, {kHalf.x + 0.004f, 0.03f, kHalf.z + 0.004f}, 0.022f, placedAt({0, kCentreY, 0}));
       break;
     case CratePart::straps:
-      for (float x : {-0.17f, 0.17f}) {
-        appendRoundedBox(mesh, {0.03f, kHalf.y + 0.008f, kHalf.z + 0.008f}, 0.006f,
+      for (float x : {-0.08f, 0.08f}) {
+        appendRoundedBox(mesh, {0.022f, kHalf.y + 0.006f, kHalf.z + 0.006f}, 0.005f,
                          placedAt({x, kCentreY, 0}));
-        appendRoundedBox(mesh, {0.04f, 0.025f, 0.012f}, 0.006f,
-                         placedAt({x, kCentreY + 0.05f, kHalf.z + 0.014f}));
+        appendRoundedBox(mesh, {0.03f, 0.02f, 0.01f}, 0.005f,
+                         placedAt({x, kCentreY + 0.05f, kHalf.z + 0.012f}));
       }
       break;
     case CratePart::fittings: {
       for (float sx : {-1.0f, 1.0f}) {
         for (float sy : {-1.0f, 1.0f}) {
           for (float sz : {-1.0f, 1.0f}) {
-            appendRoundedBox(mesh, {0.045f, 0.045f, 0.045f}, 0.018f,
-                             placedAt({sx * (kHalf.x - 0.03f), kCentreY + sy * (kHalf.y - 0.03f),
-                                       sz * (kHalf.z - 0.03f)}));
+            appendRoundedBox(mesh, {0.032f, 0.032f, 0.032f}, 0.012f,
+                             placedAt({sx * (kHalf.x - 0.022f), kCentreY + sy * (kHalf.y - 0.022f),
+                                       sz * (kHalf.z - 0.022f)}));
           }
         }
       }
       const Vec3f apex{0.0f, 0.25f, 0.0f};
       for (float sx : {-1.0f, 1.0f}) {
         for (float sz : {-1.0f, 1.0f}) {
-          const Vec3f foot{sx * (kHalf.x - 0.05f), kCentreY + kHalf.y + 0.02f, sz * (kHalf.z - 0.05f)};
+          const Vec3f foot{sx * (kHalf.x - 0.04f), kCentreY + kHalf.y + 0.015f, sz * (kHalf.z - 0.03f)};
           const LinkPose leg = ropeLinkPose(foot, apex);
           appendCylinder(mesh, 0.009f, leg.scale.y, 8, placedAt(leg.position, leg.orientation));
         }

@@ -77,6 +77,18 @@ Vec3f MeshData::boundsMax() const {
   return vertices.empty() ? Vec3f{} : m;
 }
 
+void MeshData::computeNormals() {
+  for (MeshVertex& v : vertices) v.normal = {};
+  for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+    MeshVertex &a = vertices[indices[t]], &b = vertices[indices[t + 1]], &c = vertices[indices[t + 2]];
+    const Vec3f n = nimbrel::cross(b.position - a.position, c.position - a.position);
+    a.normal += n;
+    b.normal += n;
+    c.normal += n;
+  }
+  for (MeshVertex& v : vertices) v.normal = normalized(v.normal);
+}
+
 void MeshData::computeTangents() {
   std::vector<Vec3f> tan(vertices.size()), bin(vertices.size());
   for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {

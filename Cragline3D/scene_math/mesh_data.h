@@ -34,12 +34,22 @@ inline MeshPlacement scaledBy(const nimbrel::Vec3f& scale) {
   return {{}, {}, scale};
 }
 
+// A run of indices drawn with its own material.
+struct MeshSubset {
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+};
+
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<std::uint32_t> indices;
+  // Empty: the whole mesh is one subset.
+  std::vector<MeshSubset> subsets;
 
   nimbrel::Vec3f boundsMin() const;
   nimbrel::Vec3f boundsMax() const;
+  // Smooth normals: each vertex gets the area-weighted sum of its triangles' normals.
+  void computeNormals();
   // Tangent frames from the texture coordinates of every triangle (for normal maps).
   void computeTangents();
 };

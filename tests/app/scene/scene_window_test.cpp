@@ -230,5 +230,48 @@ TEST_F(SceneWindowTest, RendererFramesDriveTheLoopWhenRunning) {
   EXPECT_GT(scene.store->simTime(), 0.4f);
 }
 
+// Orbiting all the way round and zooming to both limits, low and high: the middle of the view
+// (the orbit's target, inside the tower) is rock from every side, never the sky showing through
+// a one-sided sheet, and the bottom of the view is cloud or rock, never the bare sky below a
+// raft of clouds. Each screenshot is saved when CRAGLINE_SHOT_DIR names a folder.
+TEST_F(SceneWindowTest, TheSummitIsSolidFromEveryAngleAndZoom) {
+  scene.frames(5);
+  QObject* orbit = scene.view3D->property("cameraOrbit").value<QObject*>();
+  ASSERT_NE(orbit, nullptr);
+  const QColor sky = QColor::fromRgbF(0.3f, 0.48f, 0.74f);
+  auto isSky = [&](const QColor& c) {
+    return std::abs(c.red() - sky.red()) + std::abs(c.green() - sky.green()) +
+               std::abs(c.blue() - sky.blue()) <=
+           24;
+  };
+  const QString shots = qEnvironmentVariable("CRAGLINE_SHOT_DIR");
+  // A drag of 209.44 px turns the camera 60 degrees about the target.
+  for (int view = 0; view < 6; ++view) {
+    for (const auto& [zoomSteps, pitchDrag] :
+         {std::pair{40.0, 0.0}, std::pair{-40.0, 0.0}, std::pair{-40.0, -2000.0}, std::pair{40.0, 2000.0}}) {
+      QMetaObject::invokeMethod(orbit, "reset");
+      QMetaObject::invokeMethod(orbit, "orbit", Q_ARG(double, 209.44 * view), Q_ARG(double, pitchDrag));
+      QMetaObject::invokeMethod(orbit, "zoom", Q_ARG(double, zoomSteps));
+      scene.frame();
+      const QImage image = scene.grab();
+      SCOPED_TRACE(::testing::Message()
+                   << "view " << view << " zoom " << zoomSteps << " pitch drag " << pitchDrag);
+      if (!shots.isEmpty())
+        image.save(
+            QStringLiteral("%1/summit_%2_%3_%4.png").arg(shots).arg(view).arg(zoomSteps).arg(pitchDrag));
+      // The target is 0.28 m behind the face, about 5 px from its edge when seen from the side at
+      // 40 m: the 9 x 9 px square around it is rock (or a climber) from every place.
+      int skyInMiddle = 0;
+      for (int dy = -4; dy <= 4; dy += 2)
+        for (int dx = -4; dx <= 4; dx += 2) skyInMiddle += isSky(image.pixelColor(480 + dx, 340 + dy));
+      EXPECT_EQ(skyInMiddle, 0);
+      int skyAtBottom = 0;
+      for (int x = 0; x < image.width(); x += 8)
+        skyAtBottom += isSky(image.pixelColor(x, image.height() - 3));
+      EXPECT_EQ(skyAtBottom, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace cragline

@@ -93,9 +93,16 @@ TEST(CliffFace, FacesTheCameraAndLeavesRoomForTheRoute) {
   const CliffNoise noise = &nimbrel::ProceduralWeatheringBaker::valueNoise;
   const MeshData face = makeCliffFace(CliffFaceSpec{}, noise);
   expectWellFormed(face);
-  int towardCamera = 0;
-  for (const MeshVertex& v : face.vertices) towardCamera += v.normal.z > 0.0f ? 1 : 0;
-  EXPECT_GT(towardCamera, static_cast<int>(face.vertices.size() * 9 / 10));
+  // The climbing face (around the route, in front of the back wall) faces the camera.
+  int onFace = 0, towardCamera = 0;
+  for (const MeshVertex& v : face.vertices) {
+    if (std::fabs(v.position.x) > 3.0f || v.position.y < 0.0f || v.position.y > 4.5f || v.position.z < -0.8f)
+      continue;
+    ++onFace;
+    towardCamera += v.normal.z > 0.0f ? 1 : 0;
+  }
+  EXPECT_GT(onFace, 1000);
+  EXPECT_GT(towardCamera, onFace * 9 / 10);
   // In the cliff's frame (placed 0.3 m back): the rock stays behind the climbers, the ropes'
   // anchors and the hanging crate (world z 0.72 .. 1.18 along the route).
   const struct {
