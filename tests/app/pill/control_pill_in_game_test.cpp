@@ -150,7 +150,9 @@ TEST_F(PillInGame, ToastsFollowThePillsClock) {
       }
       pill_->model()->expireToasts();
       EXPECT_EQ(pill_->toastShown(), step.shown != nullptr);
-      if (step.shown) EXPECT_EQ(pill_->toastText(), step.shown);
+      if (step.shown) {
+        EXPECT_EQ(pill_->toastText(), step.shown);
+      }
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !pill_->toastVisible(); }, 2000)) << "faded out";
   }
