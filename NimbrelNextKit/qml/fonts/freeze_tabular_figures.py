@@ -4,7 +4,7 @@
 The font's 'tnum' feature (single substitutions in GSUB) is frozen into the character map for
 the ten digits 0-9, their advance widths are made exactly equal, the font is cut down to the
 Latin, punctuation and currency characters, and its family is renamed, so the copy can be
-installed beside the original and picked by name wherever numbers must not shift as they change.
+installed beside the source font and picked by name wherever numbers must not shift as they change.
 
 usage: freeze_tabular_figures.py SOURCE.otf OUTPUT.otf "New Family"
 """
