@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +78,8 @@ class FoleyOutputChain {
   bool failed() const { return failed_.load(std::memory_order_acquire); }
   // True once the start attempt has returned, whatever its outcome.
   bool startSettled() const { return startSettled_.load(std::memory_order_acquire); }
+  // Blocks until the start attempt has returned or `limit` has passed; true if it returned.
+  bool waitForStart(std::chrono::milliseconds limit) const;
   std::size_t waitingPlays() const { return queue_.size(); }
 
   // Offline renders only: appends `tailSeconds` of silence (clamped to 0…10 s) so the reverb

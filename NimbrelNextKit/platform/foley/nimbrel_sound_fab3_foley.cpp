@@ -1,10 +1,33 @@
 #include "platform/foley/nimbrel_sound_fab3_foley.h"
 
+#include <chrono>
+#include <cstdlib>
+
 namespace nimbrel {
+
+namespace {
+
+NimbrelSoundFab3Foley* sharedPlayer = nullptr;
+
+// The device starts on a GStreamer thread, which loads the sink's plugins as it probes them. A
+// plugin loaded while the process exits would have its libraries' constructors run again after
+// the dynamic linker has finalised them (GLib's type system then aborts), so exit waits for the
+// start to settle, for a bounded time.
+void settleSharedStartBeforeExit() {
+  if (const FoleyOutputChain* chain = sharedPlayer ? sharedPlayer->outputChain() : nullptr) {
+    chain->waitForStart(std::chrono::seconds(3));
+  }
+}
+
+}  // namespace
 
 NimbrelSoundFab3Foley& NimbrelSoundFab3Foley::shared() {
   // Never destroyed: the audio thread may still be reading buffers while the process exits.
-  static auto* const instance = new NimbrelSoundFab3Foley(FoleySink::device());
+  static auto* const instance = [] {
+    sharedPlayer = new NimbrelSoundFab3Foley(FoleySink::device());
+    std::atexit(&settleSharedStartBeforeExit);
+    return sharedPlayer;
+  }();
   return *instance;
 }
 

@@ -15,9 +15,14 @@ using Cue = SoundFab3FoleyCue;
 using Space = SoundFabAcousticSpace;
 
 void waitForStart(const FoleyOutputChain& chain) {
-  for (int i = 0; i < 2000 && !chain.startSettled(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(chain.startSettled());
+  ASSERT_TRUE(chain.waitForStart(std::chrono::seconds(10)));
+}
+
+// Runs at exit after the shared player's own exit step (handlers run in reverse order of
+// registration): the device's start must have settled by then.
+void exitWithTheStartState() {
+  const FoleyOutputChain* chain = NimbrelSoundFab3Foley::shared().outputChain();
+  std::_Exit(chain && chain->startSettled() ? 0 : 3);
 }
 
 TEST(FoleyPlayer, StartsWithItsPoolsBuiltAndNoChain) {
@@ -119,6 +124,17 @@ TEST(FoleyPlayer, AMissingSinkElementIsSilentToo) {
   EXPECT_TRUE(foley.outputChain()->failed());
   foley.play(Cue::rainRoof);
   EXPECT_EQ(foley.roundRobinCursor(Cue::rainRoof), 2);
+}
+
+TEST(FoleyPlayerDeathTest, ExitingRightAfterTheFirstPlayWaitsForTheDeviceToStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(&exitWithTheStartState);
+        NimbrelSoundFab3Foley::shared().play(Cue::uiGlassConfirm);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(FoleyPlayer, TheSharedPlayerOnTheDefaultDeviceNeverFailsVisibly) {
