@@ -1,7 +1,7 @@
 // Cost of one executePhrase as the voice sheet runs it (no spoken reply): the parse, the
-// published changes, and the shared portfolio graph's durable write of the counted command to
-// both stores, which live in a fresh folder under $TMPDIR (this machine's disk). The parse on
-// its own is measured beside it for scale.
+// published changes, and counting the command in the shared portfolio graph, whose writer thread
+// then saves it durably to both stores, which live in a fresh folder under $TMPDIR (this
+// machine's disk). Beside it: executePhrase until that save is on the disk, and the parse alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/voice/nimbrel_voice_intent_parser.h"
+#include "platform/portfolio/nimbrel_portfolio_graph.h"
 #include "platform/voice/nimbrel_offline_voice_director.h"
 
 namespace {
@@ -50,6 +51,17 @@ void BM_ExecutePhrase_Disk(benchmark::State& state) {
   }
 }
 
+void BM_ExecutePhrase_UntilSaved(benchmark::State& state) {
+  static ScratchStores stores;
+  nimbrel::NimbrelOfflineVoiceDirector director(nimbrel::NimbrelAppID::tidewatch,
+                                                nimbrel::VoiceAppDomain::cragline);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(director.executePhrase(kPhrases[i++ % kPhrases.size()], false));
+    nimbrel::NimbrelPortfolioGraph::shared().waitForQueuedSaves();
+  }
+}
+
 void BM_ParseOnly(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
@@ -61,6 +73,11 @@ void BM_ParseOnly(benchmark::State& state) {
 BENCHMARK(BM_ExecutePhrase_Disk)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_ExecutePhrase_UntilSaved)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
     ->Repetitions(5)
     ->UseRealTime();
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -35,6 +35,14 @@ NimbrelPortfolioGraph::NimbrelPortfolioGraph(std::optional<NimbrelStudioProfile>
 }
 
 NimbrelPortfolioGraph::~NimbrelPortfolioGraph() {
+  if (writer_.joinable()) {
+    {
+      std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    queueChanged_.notify_all();
+    writer_.join();  // it saves what is still queued before it returns
+  }
   watch_.reset();
 }
 
@@ -50,7 +58,23 @@ NimbrelStudioProfile NimbrelPortfolioGraph::loadMerged(const PortfolioStores& st
 
 NimbrelStudioProfile NimbrelPortfolioGraph::currentProfile() const {
   std::lock_guard guard(lock_);
-  return cached_;
+  return withQueuedCommands(cached_);
+}
+
+NimbrelStudioProfile NimbrelPortfolioGraph::withQueuedCommands(const NimbrelStudioProfile& base) const {
+  if (queuedVoiceCommands_ == 0) return base;
+  NimbrelStudioProfile incoming = NimbrelStudioProfile::fresh(nowEpochSec());
+  incoming.visitedApps = queuedVoiceApps_;
+  incoming.milestones.insert(std::string(kMilestoneUsedHandsfreeVoice));
+  incoming.voiceCommandsExecuted = base.voiceCommandsExecuted + queuedVoiceCommands_;
+  return withUnlockedRewards(NimbrelStudioProfile::mergeCRDT(base, incoming));
+}
+
+NimbrelStudioProfile NimbrelPortfolioGraph::takeQueuedCommands(const NimbrelStudioProfile& base) {
+  NimbrelStudioProfile taken = withQueuedCommands(base);
+  queuedVoiceCommands_ = 0;
+  queuedVoiceApps_.clear();
+  return taken;
 }
 
 // The incoming copy is built and merged under both stores' key locks, from the live copy merged
@@ -75,6 +99,7 @@ NimbrelStudioProfile NimbrelPortfolioGraph::mergeBuiltAndSave(Build build) {
           NimbrelStudioProfile base = cached_;
           if (local) base = NimbrelStudioProfile::mergeCRDT(base, *local);
           if (cloud) base = NimbrelStudioProfile::mergeCRDT(base, *cloud);
+          base = takeQueuedCommands(base);
           merged = withUnlockedRewards(NimbrelStudioProfile::mergeCRDT(base, build(base)));
           cached_ = merged;
         }
@@ -126,6 +151,39 @@ PortfolioGraphSnapshot NimbrelPortfolioGraph::recordVoiceCommand(NimbrelAppID ap
     return incoming;
   });
   return evaluate(merged, app);
+}
+
+PortfolioGraphSnapshot NimbrelPortfolioGraph::queueVoiceCommand(NimbrelAppID app) {
+  NimbrelStudioProfile live;
+  {
+    std::lock_guard guard(lock_);
+    ++queuedVoiceCommands_;
+    queuedVoiceApps_.insert(std::string(rawValue(app)));
+    live = withQueuedCommands(cached_);
+    if (!writer_.joinable()) writer_ = std::thread([this] { runWriter(); });
+  }
+  queueChanged_.notify_all();
+  return evaluate(live, app);
+}
+
+void NimbrelPortfolioGraph::waitForQueuedSaves() {
+  std::unique_lock guard(lock_);
+  queueChanged_.wait(guard, [this] { return queuedVoiceCommands_ == 0 && !writerBusy_; });
+}
+
+void NimbrelPortfolioGraph::runWriter() {
+  std::unique_lock guard(lock_);
+  for (;;) {
+    queueChanged_.wait(guard, [this] { return queuedVoiceCommands_ > 0 || stopping_; });
+    if (queuedVoiceCommands_ == 0) return;  // stopping with nothing left to save
+    writerBusy_ = true;
+    guard.unlock();
+    // The save takes the queued commands inside the stores' key locks.
+    mergeBuiltAndSave([](const NimbrelStudioProfile&) { return NimbrelStudioProfile{}; });
+    guard.lock();
+    writerBusy_ = false;
+    queueChanged_.notify_all();
+  }
 }
 
 PortfolioGraphSnapshot NimbrelPortfolioGraph::recordBlueprintShared(NimbrelAppID app) {

@@ -3,9 +3,13 @@
 // stores, and evaluates it into what the studio pass shows. Thread-safe.
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +62,15 @@ class NimbrelPortfolioGraph {
   // A visit plus the milestone "used_handsfree_voice" and one more voice command, counted from
   // the highest count the live copy or either store holds when the save takes the key locks.
   PortfolioGraphSnapshot recordVoiceCommand(NimbrelAppID app);
+  // The same record, kept off the calling thread's disk time: the live copy (currentProfile and
+  // every snapshot) counts the command at once, and the graph's writer thread saves it to both
+  // stores soon after, counted on top of what the stores hold then, exactly as above. Commands
+  // queued in a burst share one save. Any save made before the writer's also carries them.
+  PortfolioGraphSnapshot queueVoiceCommand(NimbrelAppID app);
+  // Blocks until every queued command has been saved (or its save has failed: lastWriteStatus()
+  // and stderr say where). The destructor waits the same way.
+  void waitForQueuedSaves();
+
   // A visit plus the milestone "shared_first_blueprint" and one more shared blueprint, counted
   // like voice commands.
   PortfolioGraphSnapshot recordBlueprintShared(NimbrelAppID app);
@@ -70,11 +83,24 @@ class NimbrelPortfolioGraph {
   NimbrelStudioProfile mergeBuiltAndSave(Build build);
   static NimbrelStudioProfile loadMerged(const PortfolioStores& stores);
   void onSharedStoreChanged(const std::string& key);
+  // Both under `lock_`: the live copy with the queued commands counted in, and the queued
+  // commands moved into `base` (the queue is then empty).
+  NimbrelStudioProfile withQueuedCommands(const NimbrelStudioProfile& base) const;
+  NimbrelStudioProfile takeQueuedCommands(const NimbrelStudioProfile& base);
+  void runWriter();
 
   PortfolioStores stores_;
   mutable std::mutex lock_;      // guards cached_ and lastWriteStatus_
   NimbrelStudioProfile cached_;  // the live merged copy
   std::optional<StoreWriteStatus> lastWriteStatus_;
+  // Voice commands counted in the live copy and not yet saved: how many, and the apps they came
+  // from. Guarded by `lock_`; `queueChanged_` wakes the writer and those waiting for it.
+  std::int64_t queuedVoiceCommands_ = 0;
+  std::set<std::string> queuedVoiceApps_;
+  bool writerBusy_ = false;
+  bool stopping_ = false;
+  std::condition_variable queueChanged_;
+  std::thread writer_;  // started by the first queued command
   // Declared last: destroyed first, so its thread stops before anything it uses goes away.
   std::unique_ptr<FolderWatch> watch_;
 };

@@ -167,7 +167,8 @@ VoiceCommandResolution NimbrelOfflineVoiceDirector::executePhrase(const QString&
   setLastReply(QString::fromStdString(resolution.spokenReply));
   // QString::asprintf formats in the C locale whatever the user's locale: always "0.04".
   setStatusNote(QString::asprintf("Executed offline in %.2f ms", resolution.parseMs));
-  NimbrelPortfolioGraph::shared().recordVoiceCommand(appID_);
+  // Counted in the live profile now; the graph's writer thread puts it on the disk.
+  NimbrelPortfolioGraph::shared().queueVoiceCommand(appID_);
   if (onResolved) onResolved(resolution);
   if (speakReply) speak(QString::fromStdString(resolution.spokenReply));
   return resolution;

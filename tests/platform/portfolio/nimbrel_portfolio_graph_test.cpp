@@ -137,6 +137,38 @@ TEST_F(PortfolioGraph, ConcurrentThreadsNeverCountAnIncrementTwice) {
   EXPECT_EQ(stored(stores().local).voiceCommandsExecuted, 40);
 }
 
+// Queued commands show in the live copy at once and reach both stores on the writer thread,
+// counted on top of what another instance saved meanwhile; none is lost or counted twice.
+TEST_F(PortfolioGraph, QueuedVoiceCommandsCountAtOnceAndAreSavedOnTopOfOtherWriters) {
+  NimbrelPortfolioGraph other(std::nullopt, stores(), false);
+  {
+    NimbrelPortfolioGraph graph(std::nullopt, stores(), false);
+    std::int64_t shown = 0;
+    for (int i = 1; i <= 30; ++i) {
+      const auto snapshot = graph.queueVoiceCommand(i % 2 ? NimbrelAppID::tidewatch : NimbrelAppID::emberforge);
+      // At least one more each time (the other instance's saves show up as this one saves).
+      EXPECT_GT(snapshot.profile.voiceCommandsExecuted, shown);
+      shown = graph.currentProfile().voiceCommandsExecuted;
+      EXPECT_GE(shown, i);
+      if (i % 10 == 0) other.recordVoiceCommand(NimbrelAppID::glasshouse);  // lands between saves
+    }
+    graph.waitForQueuedSaves();
+    ASSERT_TRUE(graph.lastWriteStatus() && graph.lastWriteStatus()->ok());
+    EXPECT_EQ(graph.currentProfile(), stored(stores().local));
+    // A sync record made while commands wait carries them; the writer then has nothing left.
+    graph.queueVoiceCommand(NimbrelAppID::tidewatch);
+    EXPECT_EQ(graph.recordVisit(NimbrelAppID::voltyard).profile.voiceCommandsExecuted, 34);
+    graph.queueVoiceCommand(NimbrelAppID::tidewatch);
+  }  // the destructor saves the last queued command
+  for (const auto& store : {stores().local, stores().cloud}) {
+    const auto saved = stored(store);
+    EXPECT_EQ(saved.voiceCommandsExecuted, 35);
+    EXPECT_TRUE(saved.milestones.contains("used_handsfree_voice"));
+    EXPECT_EQ(saved.visitedApps, (std::set<std::string>{"com.nimbrel.emberforge", "com.nimbrel.glasshouse",
+                                                        "com.nimbrel.tidewatch", "com.nimbrel.voltyard"}));
+  }
+}
+
 TEST_F(PortfolioGraph, LoadMergesBothStoresAndSkipsUnreadableCopies) {
   NimbrelStudioProfile local = visitOf("com.nimbrel.glasshouse");
   local.sharedBlueprintCount = 4;

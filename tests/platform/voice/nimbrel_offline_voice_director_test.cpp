@@ -36,6 +36,7 @@ void recordNotifications(NimbrelOfflineVoiceDirector& director, std::vector<std:
 }
 
 std::int64_t storedVoiceCommands() {
+  NimbrelPortfolioGraph::shared().waitForQueuedSaves();
   // A graph of its own reads what the shared one wrote to disk.
   NimbrelPortfolioGraph fromDisk(std::nullopt, PortfolioStores::standard(), false);
   return fromDisk.currentProfile().voiceCommandsExecuted;
