@@ -145,7 +145,8 @@ TEST_F(PortfolioGraph, QueuedVoiceCommandsCountAtOnceAndAreSavedOnTopOfOtherWrit
     NimbrelPortfolioGraph graph(std::nullopt, stores(), false);
     std::int64_t shown = 0;
     for (int i = 1; i <= 30; ++i) {
-      const auto snapshot = graph.queueVoiceCommand(i % 2 ? NimbrelAppID::tidewatch : NimbrelAppID::emberforge);
+      const auto snapshot =
+          graph.queueVoiceCommand(i % 2 ? NimbrelAppID::tidewatch : NimbrelAppID::emberforge);
       // At least one more each time (the other instance's saves show up as this one saves).
       EXPECT_GT(snapshot.profile.voiceCommandsExecuted, shown);
       shown = graph.currentProfile().voiceCommandsExecuted;
