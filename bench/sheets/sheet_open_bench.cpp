@@ -1,5 +1,5 @@
-// How long each kit sheet takes to open: from the call that opens it (the studio pass's model is
-// made there, its visit merged and written to the stores; the hub draws today's contracts and
+// How long each kit sheet (share, studio pass, hub) takes to open: from the call that opens it (the studio
+// pass's model is made there, its visit merged and written to the stores; the hub draws today's contracts and
 // starts its catalog refresh) to the first frame on screen in which the sheet is drawn. Two
 // cases per sheet: the sheet already part of the window, and the sheet built at the moment it is
 // opened (as a loader would). Prints each run and the medians.
@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     import NimbrelNextKit
     Window {
       width: 960; height: 680; color: "#10141B"
+      readonly property string blueprint: '{"flags":{"belayLocked":true},"kind":"defenseArena","nodes":[],"parameters":{"altM":3840,"pitons":3,"windKt":24},"presetID":"alpenglow","schemaVersion":1,"title":"Alpine Pitch 3840m · 3 Pitons"}'
+
+      NimbrelBlueprintShareSheet { objectName: "share"; currentBlueprint: blueprint }
       NimbrelStudioPassSheet { objectName: "studioPass" }
       NimbrelEcosystemHubSheet { objectName: "hub" }
     })",
@@ -85,8 +88,10 @@ int main(int argc, char** argv) {
   QTest::qWait(500);
 
   int status = 0;
-  for (const char* name : {"studioPass", "hub"}) {
-    const QString sheetType = QString(name) == "hub" ? "NimbrelEcosystemHubSheet" : "NimbrelStudioPassSheet";
+  const std::pair<const char*, QString> sheets[] = {{"share", "NimbrelBlueprintShareSheet"},
+                                                    {"studioPass", "NimbrelStudioPassSheet"},
+                                                    {"hub", "NimbrelEcosystemHubSheet"}};
+  for (const auto& [name, sheetType] : sheets) {
     QQuickItem* resident = findItem(window->contentItem(), name);
     std::vector<double> inWindow, builtOnOpening;
     for (int i = 0; i < runs; ++i) {
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
       builtOnOpening.push_back(openAndTime(window, [&] {
         built.reset(qobject_cast<QQuickItem*>(component.create()));
         built->setParentItem(window->contentItem());
+        built->setProperty("currentBlueprint", window->property("blueprint"));
         QMetaObject::invokeMethod(built.get(), "present");
         return built.get();
       }));
@@ -120,9 +126,9 @@ int main(int argc, char** argv) {
                   builtOnOpening.back());
     }
     std::printf(
-        "%s opens to its first drawn frame: median %.1f ms (in window), %.1f ms (built on opening) over %d "
-        "runs\n",
-        name, median(inWindow), median(builtOnOpening), runs);
+        "%s opens to its first drawn frame: median %.1f ms (in window; its first opening %.1f ms), %.1f ms "
+        "(built on opening) over %d runs\n",
+        name, median(inWindow), inWindow.front(), median(builtOnOpening), runs);
     if (std::count(inWindow.begin(), inWindow.end(), -1.0) +
         std::count(builtOnOpening.begin(), builtOnOpening.end(), -1.0))
       status = 1;
@@ -131,8 +137,10 @@ int main(int argc, char** argv) {
       QDir().mkpath(screenshots);
       QMetaObject::invokeMethod(resident, "present");
       QTest::qWait(700);
-      const QString stem =
-          screenshots + "/" + (QString(name) == "hub" ? "ecosystem_hub_sheet" : "studio_pass_sheet");
+      const QString stem = screenshots + "/" +
+                           (QString(name) == "hub"     ? "ecosystem_hub_sheet"
+                            : QString(name) == "share" ? "blueprint_share_sheet"
+                                                       : "studio_pass_sheet");
       window->grabWindow().save(stem + ".png");
       // The same sheet scrolled half way and to the end.
       QQuickItem* scroller = findItem(resident, "sheetScroller");
