@@ -47,14 +47,19 @@ Item {
         if (open) return
         detent = detents.length > 0 ? detents[0] : "large"
         focusBeforeOpening = Window.activeFocusItem
+        // The slide starts one 60 Hz step in, where an animation frame drawn at once would put
+        // it: the very next frame already shows the sheet coming up, however long frames take.
+        if (!armed) panel.reveal = host.firstStepReveal
         armed = true
         open = true
+        panel.reveal = 1
         keyCatcher.forceActiveFocus()
     }
 
     function dismiss() {
         if (!open) return
         open = false
+        panel.reveal = 0
         panel.dragDelta = 0
         slideEnd.restart()
         if (focusBeforeOpening) focusBeforeOpening.forceActiveFocus()
@@ -63,6 +68,8 @@ Item {
     }
 
     readonly property int slideDuration: 260
+    // Where the out-cubic slide stands after its first 16.7 ms: 1 - (1 - 16.7 / 260)^3.
+    readonly property real firstStepReveal: 1 - Math.pow(1 - 16.7 / slideDuration, 3)
 
     anchors.fill: parent
     visible: open || armed
@@ -78,8 +85,8 @@ Item {
         objectName: "sheetBackdrop"
         anchors.fill: parent
         color: "black"
-        opacity: host.open ? 0.45 : 0
-        Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutQuad } }
+        // Dims with the slide.
+        opacity: 0.45 * panel.reveal
 
         MouseArea {
             anchors.fill: parent
@@ -111,11 +118,13 @@ Item {
         width: Math.min(host.width, 720)
         height: Math.max(72, Math.min(host.height * 0.95, restingHeight + dragDelta))
         anchors.horizontalCenter: parent.horizontalCenter
-        y: host.open ? host.height - height : host.height
-        Behavior on y {
-            enabled: host.armed && !handleDrag.active
+        // How much of the panel has slid into the window: 0 below its bottom edge, 1 resting.
+        property real reveal: 0
+        Behavior on reveal {
+            enabled: host.armed
             NumberAnimation { duration: host.slideDuration; easing.type: Easing.OutCubic }
         }
+        y: host.height - height * reveal
         Behavior on height {
             enabled: host.armed && !handleDrag.active
             NumberAnimation { duration: 200; easing.type: Easing.OutCubic }

@@ -101,7 +101,12 @@ TEST_F(SheetHost, RisesToMediumAndSwallowsKeysWhileOpen) {
   QTest::keyClick(window_, Qt::Key_Space);
   EXPECT_EQ(gameKeys(), 1);
 
-  present();
+  // Before any frame has gone by, the panel already stands one slide step into the window, so
+  // the very next frame shows it, however slow frames are.
+  QMetaObject::invokeMethod(host_, "present");
+  EXPECT_LT(panel()->y(), 680 - 30);
+  EXPECT_GT(panel()->y(), 680 - 340 / 2);
+  settle();
   ASSERT_TRUE(isOpen());
   EXPECT_NEAR(panel()->height(), 340, 1);
   EXPECT_NEAR(panel()->y() + panel()->height(), 680, 1) << "the panel rests on the window's bottom edge";
