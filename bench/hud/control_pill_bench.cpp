@@ -160,13 +160,10 @@ int main(int argc, char** argv) {
     for (const PillSheet& sheet : kSheets) {
       QQuickItem* button = findItem(pill, QString("controlPillButton:") + sheet.symbol);
       QQuickItem* shown = findItem(window->contentItem(), sheet.sheet);
-      std::vector<double> ms, handling;
+      std::vector<double> ms;
       for (int i = 0; i < runs; ++i) {
         ms.push_back(openAndTime(window, [&] {
-          QElapsedTimer click;
-          click.start();
           QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
-          handling.push_back(click.nsecsElapsed() / 1e6);
           return shown;
         }));
         if (ms.back() < 0) status = 1;
@@ -175,8 +172,7 @@ int main(int argc, char** argv) {
       }
       std::printf("%s sheet, click to first frame:", sheet.name);
       for (double v : ms) std::printf(" %.1f", v);
-      std::printf(" ms; median %.1f ms (the click's own handling: median %.1f ms)\n", median(ms),
-                  median(handling));
+      std::printf(" ms; median %.1f ms\n", median(ms));
     }
 
     std::vector<double> withPill, withoutPill, ratios;
