@@ -9,6 +9,8 @@ import QtQuick3D
 CustomMaterial {
     // How strongly the grain and the cracks bump the surface.
     property real uBumpStrength: 0.9
+    // Towards the sun; faces turned away from it take the open sky's light instead.
+    property vector3d uSunDirection: Qt.vector3d(8, 9, 10).normalized()
 
     shadingMode: CustomMaterial.Shaded
     vertexShader: "shaders/granite.vert"

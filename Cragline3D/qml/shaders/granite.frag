@@ -63,7 +63,13 @@ void MAIN()
     float edge = (valueNoise(wp.xz * 2.6) - 0.5) * 0.24;
     float snow = smoothstep(0.5, 0.66, n.y + edge) * (1.0 - crack);
     vec3 color = mix(rock, vec3(0.93, 0.95, 0.99), snow);
-    BASE_COLOR = vec4(linearFromSrgb(color), 1.0);
+    vec3 albedo = linearFromSrgb(color);
+    BASE_COLOR = vec4(albedo, 1.0);
+    // The open sky's light on the faces the sun cannot reach (the tower's back): the scene's
+    // lights are directional, so without this the back would be close to black.
+    float shaded = smoothstep(0.15, -0.35, dot(n, uSunDirection));
+    vec3 sky = mix(vec3(0.08, 0.09, 0.11), vec3(0.24, 0.32, 0.45), 0.5 + 0.5 * n.y);
+    EMISSIVE_COLOR = albedo * sky * shaded;
     ROUGHNESS = mix(0.62 + 0.3 * speckle, 0.55, snow);
     METALNESS = 0.0;
 
