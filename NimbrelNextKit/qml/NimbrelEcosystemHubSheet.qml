@@ -38,6 +38,7 @@ Item {
     NimbrelSheetHost {
         id: host
         objectName: "ecosystemHubHost"
+        contentAfterFirstFrame: true
         title: "Nimbrel Ecosystem"
         detents: ["large"]
         doneAtLeadingEdge: true

@@ -23,6 +23,12 @@ Item {
     // "Done" sits at the trailing edge (the confirmation position) unless this puts it at the
     // leading edge, the cancellation position, for sheets whose "Done" only closes them.
     property bool doneAtLeadingEdge: false
+    // For sheets with a lot to draw: the first frame of the slide shows the panel and its header
+    // only, and the content joins from the next frame on, so the sheet appears without waiting
+    // for all of it (that first frame shows little more than the header anyway).
+    property bool contentAfterFirstFrame: false
+    // False between present() and the first frame for such sheets.
+    property bool contentShown: true
     readonly property bool isOpen: open
     readonly property real contentWidth: body.width
     readonly property real contentHeight: bodyArea.height
@@ -49,6 +55,8 @@ Item {
         focusBeforeOpening = Window.activeFocusItem
         // The slide starts one 60 Hz step in, where an animation frame drawn at once would put
         // it: the very next frame already shows the sheet coming up, however long frames take.
+        contentShown = !contentAfterFirstFrame
+        if (!contentShown) contentFallback.restart()
         if (!armed) panel.reveal = host.firstStepReveal
         armed = true
         open = true
@@ -73,6 +81,18 @@ Item {
 
     anchors.fill: parent
     visible: open || armed
+
+    Connections {
+        target: host.Window.window
+        enabled: host.open && !host.contentShown
+        function onFrameSwapped() { host.contentShown = true }
+    }
+    // Frames may not come at all (a window not on screen): the content shows anyway.
+    Timer {
+        id: contentFallback
+        interval: 150
+        onTriggered: host.contentShown = true
+    }
 
     Timer {
         id: slideEnd
@@ -224,6 +244,7 @@ Item {
                 id: scroller
                 objectName: "sheetScroller"
                 anchors.fill: parent
+                visible: host.contentShown
                 interactive: host.scrollable && contentHeight > height
                 contentWidth: width
                 contentHeight: host.scrollable ? body.childrenRect.height + 20 : height

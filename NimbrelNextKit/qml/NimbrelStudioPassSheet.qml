@@ -38,6 +38,7 @@ Item {
     NimbrelSheetHost {
         id: host
         objectName: "studioPassHost"
+        contentAfterFirstFrame: true
         title: "Studio Pass"
         detents: ["large"]
         onDismissed: sheet.dismissed()
