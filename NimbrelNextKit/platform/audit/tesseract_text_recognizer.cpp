@@ -99,7 +99,8 @@ std::optional<std::vector<NimbrelRealismAndOCRGate::RecognizedTextLine>> Tessera
 
   std::vector<NimbrelRealismAndOCRGate::RecognizedTextLine> lines;
   std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-  if (it && !it->Empty(tesseract::RIL_TEXTLINE)) {
+  // Picture regions without text come as positions with no line; they are stepped over.
+  if (it) {
     do {
       int left = 0, top = 0, right = 0, bottom = 0;
       if (!it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) continue;

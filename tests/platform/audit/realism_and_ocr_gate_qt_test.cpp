@@ -20,6 +20,12 @@ namespace {
 using namespace nimbrel;
 using namespace nimbrel::NimbrelRealismAndOCRGate;
 
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \n\t");
+  const auto last = text.find_last_not_of(" \n\t");
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
 TesseractTextRecognizer& recognizer() {
   static const std::unique_ptr<TesseractTextRecognizer> instance = [] {
     std::string error;
@@ -151,6 +157,30 @@ TEST(RealismAndOCRGateQt, TextRulesOnDrawnLabels) {
     EXPECT_EQ(r.leakedDevJargonTerms, c.leaks);
     EXPECT_EQ(r.overlapPairs, 0);
     EXPECT_FALSE(r.usedFastFallback);
+  }
+}
+
+// The retry reads an enlarged copy with sparse-text layout; its boxes still describe the image
+// the caller passed.
+TEST(RealismAndOCRGateQt, BothLevelsReadTheSameLabelsAtTheSamePlaces) {
+  const QImage image = page(
+      800, 600, {{QStringLiteral("Haul Pack"), 100, 150, 36}, {QStringLiteral("Rockfall"), 420, 400, 36}});
+  const auto fast = recognizer().recognize(image, TesseractTextRecognizer::Level::fast);
+  const auto accurate = recognizer().recognize(image, TesseractTextRecognizer::Level::accurate);
+  ASSERT_TRUE(fast && accurate);
+  for (const auto* lines : {&*fast, &*accurate}) {
+    std::vector<RecognizedTextLine> labels;
+    for (const auto& l : *lines) {
+      if (!std::string(trimmed(l.text)).empty()) labels.push_back(l);
+    }
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(trimmed(labels[0].text), "Haul Pack");
+    EXPECT_EQ(trimmed(labels[1].text), "Rockfall");
+    // "Haul Pack" starts 100 px from the left; its cap height lies about 157-185 px from the top.
+    EXPECT_NEAR(labels[0].box.minX, 100.0 / 800, 0.01);
+    EXPECT_NEAR(labels[0].box.maxY, 1 - 157.0 / 600, 0.02);
+    EXPECT_NEAR(labels[1].box.minX, 420.0 / 800, 0.01);
+    EXPECT_NEAR(labels[1].box.maxY, 1 - 407.0 / 600, 0.02);
   }
 }
 
