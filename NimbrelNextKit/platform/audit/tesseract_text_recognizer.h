@@ -19,10 +19,12 @@ namespace nimbrel {
 
 class TesseractTextRecognizer {
  public:
-  // How hard to look. `fast` reads the image as it is with automatic page layout, the way text
-  // in an interface is usually arranged (blocks, columns, lines). `accurate` is the retry: the
-  // image enlarged 2x, so small labels get the pixel height the model reads best, with the page
-  // layout for sparse text, which finds scattered labels in any order.
+  // How hard to look. Tesseract has one engine here (the LSTM model) and no speed setting of
+  // its own, so the two levels differ in what it is given. `fast` reads the image as it is,
+  // with automatic page layout: one pass at the image's own size, the cheapest full reading.
+  // `accurate` is the retry and costs about four times as much: the image enlarged 2x, so small
+  // labels get more of the pixel height the model reads best, and the page layout for sparse
+  // text, which looks for scattered labels without assuming blocks and columns.
   enum class Level { fast, accurate };
 
   // The folder the English model is looked up in: TESSDATA_PREFIX when set, else Debian's
