@@ -51,7 +51,9 @@ int main(int argc, char* argv[]) {
       QStringLiteral("seconds"));
   const QCommandLineOption sizeOption(
       QStringLiteral("size"), QStringLiteral("Window size, for example 960x680."), QStringLiteral("WxH"));
-  parser.addOptions({screenshotOption, framesOption, benchmarkOption, sizeOption});
+  const QCommandLineOption gustOption(QStringLiteral("gust"),
+                                      QStringLiteral("Set off a crosswind gust and rockfall at start."));
+  parser.addOptions({screenshotOption, framesOption, benchmarkOption, sizeOption, gustOption});
   parser.process(app);
 
   bool ok = false;
@@ -86,6 +88,7 @@ int main(int argc, char* argv[]) {
   std::fflush(stdout);
 
   cragline::CraglineStore& store = cragline::CraglineApp::store();
+  if (parser.isSet(gustOption)) store.triggerAlpineGustAndRockfall();
   QQmlApplicationEngine engine;
   engine.addImportPath(QStringLiteral("qrc:/"));  // the app's and the kit's QML modules
   engine.setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -624,3 +625,85 @@ TEST_F(NimbrelKitCli, UnreadableStoredProfileIsKeptAsideBeforeItIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string bigEndian(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+          static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
+}
+
+// A PNG that declares 20000 x 20000 RGB pixels (1.6 GB decoded) and holds a few bytes of them.
+std::string hugePngHeader() {
+  const std::string header = bigEndian(20000) + bigEndian(20000) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+         pngChunk("IDAT", std::string(16, '\0'));
+}
+
+}  // namespace
+
+// The release audit prints the whole report and tells pass (0), fail (2) and error (1) apart.
+TEST_F(NimbrelKitCli, AuditExitsByTheVerdictAndExplainsWhatItCannotRead) {
+  // A left-to-right grey ramp: a full tonal range, no highlight, no text.
+  QImage ramp(320, 200, QImage::Format_RGB32);
+  for (int y = 0; y < ramp.height(); ++y) {
+    for (int x = 0; x < ramp.width(); ++x)
+      ramp.setPixel(x, y, qRgb(x * 240 / 320, x * 240 / 320, x * 240 / 320));
+  }
+  ASSERT_TRUE(ramp.save(QString::fromStdString((home_ / "ramp.png").string())));
+  QImage white(320, 200, QImage::Format_RGB32);
+  white.fill(Qt::white);
+  ASSERT_TRUE(white.save(QString::fromStdString((home_ / "white.png").string())));
+  std::ofstream(home_ / "notes.png") << "not an image";
+  std::ofstream(home_ / "empty.png");
+  std::ofstream(home_ / "huge.png", std::ios::binary) << hugePngHeader();
+
+  const std::string dir = home_.string() + "/";
+  const struct {
+    std::string args;
+    std::string env;
+    int status;
+    std::string expected;  // a piece of the output
+  } cases[] = {
+      {"audit " + dir + "ramp.png", "", 0, R"({"appName":"ramp","ocr":{"leakedDevJargonTerms":[])"},
+      {"audit " + dir + "ramp.png --app Cragline", "", 0, R"("overallPassed":true,)"},
+      {"audit " + dir + "white.png --app Cragline", "", 2, R"("realismScoreOutOf100":60})"},
+      {"audit " + dir + "white.png --max-blowout 100", "", 2, R"("passedBlowoutGate":true,)"},
+      {"audit " + dir + "ramp.png --max-blowout nan", "", 1,
+       "STDERR:nimbrel-kit audit: --max-blowout must be a finite number of percent\n"},
+      {"audit " + dir + "ramp.png --max-blowout -inf", "", 1,
+       "STDERR:nimbrel-kit audit: --max-blowout must be"},
+      {"audit " + dir + "notes.png", "", 1, "STDERR:nimbrel-kit audit: cannot read the image"},
+      {"audit " + dir + "empty.png", "", 1, "STDERR:nimbrel-kit audit: cannot read the image"},
+      {"audit " + dir + "missing.png", "", 1, "STDERR:nimbrel-kit audit: cannot read the image"},
+      {"audit " + dir + "huge.png", "", 1, "the image is 20000 x 20000 pixels, more than the 256 MB"},
+      {"audit " + dir + "ramp.png", "TESSDATA_PREFIX=" + dir + "no-data", 1,
+       "STDERR:nimbrel-kit audit: Tesseract's English model " + dir + "no-data/eng.traineddata is missing"},
+      {"audit", "", 1, "STDERR:usage: nimbrel-kit audit IMAGE"},
+      {"audit " + dir + "ramp.png --dpi 3", "", 1, "STDERR:nimbrel-kit audit: unknown option --dpi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = run(c.args, "", c.env);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.expected), std::string::npos) << r.out;
+    if (c.status != 1) {
+      const auto report = nlohmann::json::parse(r.out);
+      EXPECT_EQ(report["photorealism"]["width"], 320);
+      EXPECT_EQ(report["ocr"]["recognizedTokenCount"], 0);
+    }
+  }
+}
