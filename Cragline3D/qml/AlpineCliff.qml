@@ -1,5 +1,5 @@
 // The summit massif built in code when no cliff asset ships: the granite tower of the pitch, a
-// closed solid of snow-dusted granite, and a ring of distant snow-capped peaks standing out
+// closed solid in the kit's weathered rock, and a ring of distant snow-capped peaks standing out
 // of the cloud layer all around it.
 import QtQuick
 import QtQuick3D
@@ -12,7 +12,10 @@ Node {
             detail: SceneQuality.meshDetail
         }
         materials: [
-            GraniteMaterial {}
+            WeatheredMaterial {
+                preset: "pouredConcrete"
+                dimension: 128
+            }
         ]
     }
 
