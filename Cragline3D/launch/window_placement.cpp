@@ -30,7 +30,10 @@ std::optional<QRect> placeOnScreens(const QRect& saved, const QList<QRect>& scre
   }
   const QRect& screen = home ? *home : screens.front();
   const QSize size = saved.size().boundedTo(screen.size()).expandedTo(minimum);
-  if (!home) return QRect(screen.center() - QPoint(size.width() / 2, size.height() / 2), size);
+  if (!home) {
+    return QRect(screen.x() + (screen.width() - size.width()) / 2,
+                 screen.y() + (screen.height() - size.height()) / 2, size.width(), size.height());
+  }
   // Pulled back inside the screen, as far as it fits.
   const int x = std::max(screen.left(), std::min(saved.x(), screen.right() + 1 - size.width()));
   const int y = std::max(screen.top(), std::min(saved.y(), screen.bottom() + 1 - size.height()));
