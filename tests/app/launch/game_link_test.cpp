@@ -113,7 +113,9 @@ TEST(GameLinkOpener, LinksLoadTheirBlueprintOrAreRefusedInTheShareSheetsWords) {
     EXPECT_EQ(toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
     const bool loads = c.accepted && c.toast.startsWith(u"Loaded");
     EXPECT_EQ(valuesOf(store) == kLinked, loads);
-    if (!loads) EXPECT_TRUE(valuesOf(store) == fresh);
+    if (!loads) {
+      EXPECT_TRUE(valuesOf(store) == fresh);
+    }
     // The share sheet records one share per loaded blueprint, and none for anything else.
     EXPECT_EQ(sharedBlueprints(), sharesBefore + (loads ? 1 : 0));
   }
