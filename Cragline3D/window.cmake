@@ -25,7 +25,8 @@ qt_add_qml_module(cragline_scene
   SOURCES ${scene_sources})
 target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/scene ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_compile_definitions(cragline_scene PRIVATE
-  CRAGLINE_SOURCE_FAB_ASSETS="${PROJECT_SOURCE_DIR}/FabAssets")
+  CRAGLINE_SOURCE_FAB_ASSETS="${PROJECT_SOURCE_DIR}/FabAssets"
+  CRAGLINE_BUILD_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 # The HUD's C++ types (ui/) register under their bare header names.
 target_include_directories(cragline_scene PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 target_link_libraries(cragline_scene PUBLIC

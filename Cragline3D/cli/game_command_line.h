@@ -6,9 +6,9 @@
 
 namespace cragline {
 
-// When the first argument names a command (any word that is not an option), runs it and gives
-// the exit status; otherwise nothing, and the game window starts as usual. Call it first in
-// main(), before any application object exists.
+// When the first argument names a command (any word that is neither an option nor a link), runs
+// it and gives the exit status; otherwise nothing, and the game window starts as usual. Call it
+// first in main(), before any application object exists.
 std::optional<int> runGameCommand(int argc, char** argv);
 
 }  // namespace cragline

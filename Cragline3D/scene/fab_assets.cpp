@@ -10,10 +10,13 @@ QString findFabAsset(const QString& name) {
   // Asset names are fixed by the scene; anything that could walk out of the folders is refused.
   if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) return {};
   const QString file = name + QStringLiteral(".glb");
-  const QDir appDir(QCoreApplication::applicationDirPath());
-  QStringList candidates{appDir.filePath(QStringLiteral("FabAssets/") + file), appDir.filePath(file)};
+  const QString appDir = QCoreApplication::applicationDirPath();
+  QStringList candidates{appDir + QStringLiteral("/FabAssets/") + file, appDir + u'/' + file,
+                         appDir + QStringLiteral("/../share/cragline3d/FabAssets/") + file};
 #ifdef CRAGLINE_SOURCE_FAB_ASSETS
-  candidates << QDir(QStringLiteral(CRAGLINE_SOURCE_FAB_ASSETS)).filePath(file);
+  // A game run from its build folder also reads the source tree's assets; an installed one never.
+  if (QFileInfo(appDir) == QFileInfo(QStringLiteral(CRAGLINE_BUILD_BIN_DIR)))
+    candidates << QDir(QStringLiteral(CRAGLINE_SOURCE_FAB_ASSETS)).filePath(file);
 #endif
   for (const QString& path : candidates) {
     if (QFileInfo(path).isFile()) return path;

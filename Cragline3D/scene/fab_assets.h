@@ -1,7 +1,8 @@
 // Optional glTF assets that can replace the code-built cliff, climbers and crate. An asset
 // named N is FabAssets/N.glb beside the executable, else N.glb beside the executable, else
-// FabAssets/N.glb in the source tree (development builds). FabAssetSlot.qml shows the asset
-// when its file exists and loads, and its code-built substitute otherwise.
+// ../share/cragline3d/FabAssets/N.glb from it (an installed game), else FabAssets/N.glb in the
+// source tree (a game run from its build folder). FabAssetSlot.qml shows the asset when its file
+// exists and loads, and its code-built substitute otherwise.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>

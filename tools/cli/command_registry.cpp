@@ -90,7 +90,8 @@ void printGroupUsage(std::ostream& to, std::string_view program, const CommandIn
   });
 }
 
-int runCommandLine(std::string_view program, int argc, char** argv, std::string_view synopsis) {
+int runCommandLine(std::string_view program, int argc, char** argv, std::string_view synopsis,
+                   std::string_view version) {
   std::ios::sync_with_stdio(false);
   const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
   if (words.empty()) {
@@ -98,6 +99,10 @@ int runCommandLine(std::string_view program, int argc, char** argv, std::string_
     return 1;
   }
   const std::string& group = words.front();
+  if (group == "--version" && !version.empty()) {
+    std::cout << program << ' ' << version << '\n';
+    return 0;
+  }
   if (group == "help" || group == "--help") {
     if (words.size() == 2) {
       if (const CommandInfo* command = findCommand(words[1])) {

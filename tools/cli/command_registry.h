@@ -59,8 +59,10 @@ void printGroupUsage(std::ostream& to, std::string_view program, const CommandIn
 // - no group: the list of commands on stderr, status 1;
 // - "help" or "--help": the list on stdout, status 0; "help GROUP": that group's usage;
 // - "--help" among a group's arguments: the group's usage on stdout, status 0;
+// - "--version" (when `version` is given): "<program> <version>" on stdout, status 0;
 // - an unknown group: a message and the list on stderr, status 1.
 // `synopsis` heads the list of commands (default "usage: <program> <command> [arguments]").
-int runCommandLine(std::string_view program, int argc, char** argv, std::string_view synopsis = {});
+int runCommandLine(std::string_view program, int argc, char** argv, std::string_view synopsis = {},
+                   std::string_view version = {});
 
 }  // namespace nimbrel::cli

@@ -3,5 +3,5 @@
 #include "command_registry.h"
 
 int main(int argc, char** argv) {
-  return nimbrel::cli::runCommandLine("nimbrel-kit", argc, argv);
+  return nimbrel::cli::runCommandLine("nimbrel-kit", argc, argv, {}, NIMBREL_KIT_VERSION);
 }
