@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/audit/audit_image_reader.h"
 #include "platform/audit/nimbrel_realism_and_ocr_gate_qt.h"
 #include "platform/audit/tesseract_text_recognizer.h"
+#include "platform/util/outside_image_reader.h"
 
 namespace nimbrel {
 namespace {
@@ -89,7 +89,7 @@ const QImage& screenshot() {
     ensureApp();
     if (const char* path = std::getenv("NIMBREL_AUDIT_BENCH_IMAGE"); path && *path) {
       QString reason;
-      QImage read = readAuditImageFile(QString::fromLocal8Bit(path), &reason);
+      QImage read = readOutsideImageFile(QString::fromLocal8Bit(path), &reason);
       if (read.isNull()) std::fprintf(stderr, "bench_audit: %s: %s\n", path, qPrintable(reason));
       return read;
     }

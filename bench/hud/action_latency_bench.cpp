@@ -14,6 +14,7 @@
 
 #include "cragline_app.h"
 #include "cragline_store.h"
+#include "game_window.h"
 #include "scene/heap_tuning.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
@@ -25,16 +26,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   cragline::CraglineStore& store = cragline::CraglineApp::store();
   QQmlApplicationEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  engine.setInitialProperties(
-      {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
-  engine.load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
-  auto* window =
-      engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+  QQuickWindow* window = cragline::bench::openGameWindow(engine);
   if (!window) return 1;
-  window->resize(960, 680);
-  if (!QTest::qWaitForWindowExposed(window)) return 1;
-  QTest::qWait(1500);  // past start-up
   auto* button = window->findChild<QQuickItem*>(QStringLiteral("belayButton"));
   if (!button) return 1;
   const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();

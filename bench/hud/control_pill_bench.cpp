@@ -27,8 +27,7 @@
 #include <vector>
 
 #include "../sheets/sheet_frame_timing.h"
-#include "cragline_app.h"
-#include "cragline_store.h"
+#include "game_window.h"
 #include "scene/heap_tuning.h"
 
 Q_IMPORT_QML_PLUGIN(Cragline3DPlugin)
@@ -137,20 +136,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  cragline::CraglineStore& store = cragline::CraglineApp::store();
   int status = 0;
   {
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setInitialProperties(
-        {{QStringLiteral("store"), QVariant::fromValue(static_cast<QObject*>(&store))}});
-    engine.load(QUrl(QStringLiteral("qrc:/Cragline3D/qml/CraglineMainWindow.qml")));
-    auto* window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = cragline::bench::openGameWindow(engine);
     if (!window) return 1;
-    window->resize(960, 680);
-    if (!QTest::qWaitForWindowExposed(window)) return 1;
-    QTest::qWait(1500);  // past start-up
     QQuickItem* pill = findItem(window->contentItem(), "controlPill");
     if (!pill) {
       std::fprintf(stderr, "no control pill in the game window\n");

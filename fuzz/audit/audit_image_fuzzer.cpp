@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/audit/audit_image_reader.h"
 #include "platform/audit/nimbrel_realism_and_ocr_gate_qt.h"
 #include "platform/audit/tesseract_text_recognizer.h"
+#include "platform/util/outside_image_reader.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
-  const QImage image = readAuditImage(device);
+  const QImage image = readOutsideImage(device);
   if (image.isNull()) return 0;
 
   const PhotorealismAuditMetrics m = NimbrelRealismAndOCRGate::auditPhotorealism(image, 2);

@@ -10,7 +10,7 @@
 
 #include "core/reel/reel_frame_layout.h"
 #include "platform/reel/reel_frame_painter.h"
-#include "platform/reel/reel_snapshot_reader.h"
+#include "platform/util/outside_image_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The image decoders report every broken input as a warning; a fuzzing run has no use for them.
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
-  const QImage snapshot = nimbrel::readReelSnapshot(device);
+  const QImage snapshot = nimbrel::readOutsideImage(device);
   if (snapshot.isNull()) return 0;
 
   nimbrel::ReelCanvas canvas{

@@ -10,9 +10,9 @@
 #include "cli_args.h"
 #include "command_registry.h"
 #include "kit_json_io.h"
-#include "platform/audit/audit_image_reader.h"
 #include "platform/audit/nimbrel_realism_and_ocr_gate_qt.h"
 #include "platform/audit/tesseract_text_recognizer.h"
+#include "platform/util/outside_image_reader.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -52,7 +52,7 @@ int run(CommandContext& ctx) {
   const QString file = QString::fromStdString(path);
   const std::string appName = args.value("--app").value_or(QFileInfo(file).completeBaseName().toStdString());
   QString reason;
-  const QImage image = readAuditImageFile(file, &reason);
+  const QImage image = readOutsideImageFile(file, &reason);
   if (image.isNull()) return ctx.fail("cannot read the image \"" + path + "\": " + reason.toStdString());
 
   std::string error;

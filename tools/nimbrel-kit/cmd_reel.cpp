@@ -19,7 +19,7 @@
 #include "cli_args.h"
 #include "command_registry.h"
 #include "platform/reel/nimbrel_viral_clip_exporter.h"
-#include "platform/reel/reel_snapshot_reader.h"
+#include "platform/util/outside_image_reader.h"
 
 namespace nimbrel::cli {
 namespace {
@@ -106,7 +106,7 @@ int run(CommandContext& ctx) {
   }
   if (const auto image = args.value("--snapshot")) {
     QString reason;
-    request.sourceSnapshot = readReelSnapshotFile(QString::fromStdString(*image), &reason);
+    request.sourceSnapshot = readOutsideImageFile(QString::fromStdString(*image), &reason);
     if (request.sourceSnapshot.isNull()) {
       ctx.err << "nimbrel-kit reel: cannot read the snapshot \"" << *image << "\": " << reason.toStdString()
               << '\n';

@@ -59,7 +59,7 @@ SampleSize photorealismSampleSize(std::int64_t imageWidth, std::int64_t imageHei
 // Measures the scaled sample: `rgba` holds sample.width x sample.height pixels of 8-bit red,
 // green, blue and alpha (premultiplied), rows top to bottom without padding. A sample whose
 // byte count does not match (a bitmap that could not be made) is measured as black. `width`
-// and `height` of the result are the original image's.
+// and `height` of the result are those of the image the sample was taken from.
 PhotorealismAuditMetrics measureSampledPixels(std::int64_t imageWidth, std::int64_t imageHeight,
                                               SampleSize sample, std::span<const std::uint8_t> rgba,
                                               double maxBlowoutPercent);

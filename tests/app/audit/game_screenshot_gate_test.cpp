@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "platform/audit/audit_image_reader.h"
 #include "platform/audit/nimbrel_realism_and_ocr_gate_qt.h"
 #include "platform/audit/tesseract_text_recognizer.h"
+#include "platform/util/outside_image_reader.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_P(GameScreenshotGate, PassesTheReleaseAudit) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   QString reason;
-  const QImage image = readAuditImageFile(QString::fromStdString(shot.string()), &reason);
+  const QImage image = readOutsideImageFile(QString::fromStdString(shot.string()), &reason);
   ASSERT_FALSE(image.isNull()) << reason.toStdString();
   ASSERT_EQ(image.width(), view.width);
   ASSERT_EQ(image.height(), view.height);

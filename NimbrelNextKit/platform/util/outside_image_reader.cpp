@@ -1,4 +1,4 @@
-#include "platform/audit/audit_image_reader.h"
+#include "platform/util/outside_image_reader.h"
 
 #include <QImageReader>
 
@@ -8,15 +8,16 @@ namespace {
 
 QImage readWith(QImageReader& reader, QString* error) {
   // The limit is process-wide in Qt; every reader of outside images in the kit wants this bound.
-  QImageReader::setAllocationLimit(kAuditImageLimitMB);
+  QImageReader::setAllocationLimit(kOutsideImageLimitMB);
   reader.setAutoTransform(true);
   const QSize size = reader.size();
-  if (size.isValid() && qint64(size.width()) * size.height() * 4 > qint64(kAuditImageLimitMB) * 1024 * 1024) {
+  if (size.isValid() &&
+      qint64(size.width()) * size.height() * 4 > qint64(kOutsideImageLimitMB) * 1024 * 1024) {
     if (error) {
-      *error = QStringLiteral("the image is %1 x %2 pixels, more than the %3 MB of pixels an audit reads")
+      *error = QStringLiteral("the image is %1 x %2 pixels, more than the %3 MB of pixels read from outside")
                    .arg(size.width())
                    .arg(size.height())
-                   .arg(kAuditImageLimitMB);
+                   .arg(kOutsideImageLimitMB);
     }
     return {};
   }
@@ -27,12 +28,12 @@ QImage readWith(QImageReader& reader, QString* error) {
 
 }  // namespace
 
-QImage readAuditImage(QIODevice& device, QString* error) {
+QImage readOutsideImage(QIODevice& device, QString* error) {
   QImageReader reader(&device);
   return readWith(reader, error);
 }
 
-QImage readAuditImageFile(const QString& path, QString* error) {
+QImage readOutsideImageFile(const QString& path, QString* error) {
   QImageReader reader(path);
   return readWith(reader, error);
 }
