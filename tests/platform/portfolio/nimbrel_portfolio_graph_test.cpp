@@ -155,7 +155,10 @@ TEST_F(PortfolioGraph, QueuedVoiceCommandsCountAtOnceAndAreSavedOnTopOfOtherWrit
     }
     graph.waitForQueuedSaves();
     ASSERT_TRUE(graph.lastWriteStatus() && graph.lastWriteStatus()->ok());
-    EXPECT_EQ(graph.currentProfile(), stored(stores().local));
+    // All 30 queued and the other instance's 3 are on the disk, whichever saved last (this graph
+    // learns of the other's saves only when it saves again).
+    EXPECT_EQ(stored(stores().local).voiceCommandsExecuted, 33);
+    EXPECT_EQ(stored(stores().cloud).voiceCommandsExecuted, 33);
     // A sync record made while commands wait carries them; the writer then has nothing left.
     graph.queueVoiceCommand(NimbrelAppID::tidewatch);
     EXPECT_EQ(graph.recordVisit(NimbrelAppID::voltyard).profile.voiceCommandsExecuted, 34);
