@@ -19,7 +19,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 # One measured run of a game binary: prints "fps coldStartMs".
 measure() {
   local line
-  line=$(CRAGLINE_RENDER_PROFILE=$2 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
+  line=$(CRAGLINE_RENDER_PROFILE=$2 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
     "$1" --size 960x680 --benchmark "$seconds" 2>/dev/null | grep '^{')
   echo "$(sed -E 's/.*"fps":([0-9.]+).*/\1/' <<<"$line") $(sed -E 's/.*"coldStartToFirstFrameMs":([0-9.]+).*/\1/' <<<"$line")"
 }
