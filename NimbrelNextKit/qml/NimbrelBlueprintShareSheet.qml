@@ -4,7 +4,8 @@ import NimbrelNextKit
 // The sheet for sharing the current 3D scene and loading one a friend shared: its share code
 // (copied to the clipboard by "Share Code"), a room invite for the browser preview, and a field
 // for a pasted code or nimbrel-3d:// link. Place it over the whole window and call present();
-// each opening makes a fresh model from `appID` and `currentBlueprint` as they are then.
+// each opening makes a fresh model from `appID` and `currentBlueprint` as they are when its
+// content is built (see `building`).
 Item {
     id: sheet
 
@@ -20,15 +21,25 @@ Item {
     signal imported(string blueprintJson)
     // The sheet has closed, whichever way.
     signal dismissed()
+    // Emitted on each opening just before the sheet makes its model from `appID` and
+    // `currentBlueprint`: an opener that makes the blueprint on demand sets it here.
+    signal building()
 
+    // The panel rises at once; the model and the form are made from the slide's second frame on,
+    // so the sheet shows without waiting for them (or for the opener's blueprint).
     function present() {
         if (host.isOpen) return
+        host.present()
+        if (host.contentShown) build()
+    }
+
+    function build() {
+        building()
         const previous = model
         content.active = false
         model = modelMaker.createObject(sheet, { appID: sheet.appID, currentBlueprint: sheet.currentBlueprint })
         if (previous) previous.destroy()
         content.active = true
-        host.present()
         content.item.focusImportField()
     }
 
@@ -52,9 +63,11 @@ Item {
     NimbrelSheetHost {
         id: host
         objectName: "shareSheetHost"
+        contentAfterFirstFrame: true
         title: "3D Blueprint Share"
         detents: ["medium", "large"]
         onDismissed: sheet.dismissed()
+        onContentShownChanged: if (contentShown && isOpen) sheet.build()
 
         Loader {
             id: content

@@ -97,14 +97,7 @@ Item {
         }
     }
     onShowViralReelSheetChanged: showViralReelSheet ? reelSheet.present() : reelSheet.dismiss()
-    onShowShareSheetChanged: {
-        if (showShareSheet) {
-            shareSheet.currentBlueprint = typeof pill.makeBlueprint === "function" ? pill.makeBlueprint() : ""
-            shareSheet.present()
-        } else {
-            shareSheet.dismiss()
-        }
-    }
+    onShowShareSheetChanged: showShareSheet ? shareSheet.present() : shareSheet.dismiss()
     onShowEcosystemSheetChanged: showEcosystemSheet ? hubSheet.present() : hubSheet.dismiss()
     // The studio pass records its own visit each time it is built and starts from that snapshot.
     onShowStudioPassSheetChanged: showStudioPassSheet ? passSheet.present() : passSheet.dismiss()
@@ -266,6 +259,8 @@ Item {
             id: shareSheet
             objectName: "pillShareSheet"
             appID: pill.appID
+            // The host's blueprint is made once per opening, as the sheet builds its content.
+            onBuilding: currentBlueprint = typeof pill.makeBlueprint === "function" ? pill.makeBlueprint() : ""
             onImported: (blueprintJson) => pill.blueprintImported(blueprintJson)
             onDismissed: pill.showShareSheet = false
         }
