@@ -27,7 +27,8 @@ Item {
     // only, and the content joins from the next frame on, so the sheet appears without waiting
     // for all of it (that first frame shows little more than the header anyway).
     property bool contentAfterFirstFrame: false
-    // False between present() and the first frame for such sheets.
+    // False between present() and the first frame for such sheets, and again once their closing
+    // slide has ended.
     property bool contentShown: true
     readonly property bool isOpen: open
     readonly property real contentWidth: body.width
@@ -56,7 +57,10 @@ Item {
         // The slide starts one 60 Hz step in, where an animation frame drawn at once would put
         // it: the very next frame already shows the sheet coming up, however long frames take.
         contentShown = !contentAfterFirstFrame
-        if (!contentShown) contentFallback.restart()
+        if (!contentShown) {
+            firstFrame.arm()
+            contentFallback.restart()
+        }
         if (!armed) panel.reveal = host.firstStepReveal
         armed = true
         open = true
@@ -66,6 +70,7 @@ Item {
 
     function dismiss() {
         if (!open) return
+        firstFrame.disarm()
         open = false
         panel.reveal = 0
         panel.dragDelta = 0
@@ -82,22 +87,27 @@ Item {
     anchors.fill: parent
     visible: open || armed
 
-    Connections {
-        target: host.Window.window
-        enabled: host.open && !host.contentShown
-        function onFrameSwapped() { host.contentShown = true }
+    // The first frame with the panel has reached the screen: the content joins.
+    NimbrelFirstFrameWatch {
+        id: firstFrame
+        window: host.Window.window
+        onShown: if (host.open) host.contentShown = true
     }
     // Frames may not come at all (a window not on screen): the content shows anyway.
     Timer {
         id: contentFallback
-        interval: 150
-        onTriggered: host.contentShown = true
+        interval: 300
+        onTriggered: if (host.open) host.contentShown = true
     }
 
     Timer {
         id: slideEnd
         interval: host.slideDuration + 40
-        onTriggered: if (!host.open) host.armed = false
+        onTriggered: {
+            if (host.open) return
+            host.armed = false
+            if (host.contentAfterFirstFrame) host.contentShown = false
+        }
     }
     z: 1000
 

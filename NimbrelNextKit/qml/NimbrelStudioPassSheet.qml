@@ -16,6 +16,9 @@ Item {
     // The model of the current opening; a new one (and a new visit) per opening.
     property NimbrelStudioPassModel passModel: null
     readonly property bool isOpen: host.isOpen
+    // The rows are made once the panel is on screen (from the slide's second frame) and dropped
+    // when the closing slide has ended, so neither happens while the sheet is being opened.
+    readonly property bool rowsShown: host.contentShown && passModel !== null
 
     signal dismissed()
 
@@ -101,7 +104,7 @@ Item {
 
                 Repeater {
                     objectName: "rewardRepeater"
-                    model: sheet.passModel ? sheet.passModel.rewards : []
+                    model: sheet.rowsShown ? sheet.passModel.rewards : []
 
                     NimbrelListRow {
                         id: rewardRow
@@ -189,7 +192,7 @@ Item {
 
                 Repeater {
                     objectName: "cardRepeater"
-                    model: sheet.passModel ? sheet.passModel.discoveryCards : []
+                    model: sheet.rowsShown ? sheet.passModel.discoveryCards : []
 
                     NimbrelListRow {
                         id: cardRow

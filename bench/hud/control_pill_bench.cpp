@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         ms.push_back(openAndTime(window, [&] {
           QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
           return shown;
-        }));
+        }, shown));
         if (ms.back() < 0) status = 1;
         QTest::qWait(400);
         closeSheet(window);

@@ -22,8 +22,10 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
 // Runs `open`, which opens a sheet and returns it, and gives the milliseconds until a frame that
 // shows part of its panel has been swapped to the screen; -1 when none came within 5 s. The
 // panel's position is read while the scene is synchronised (the GUI thread waits then), so this
-// works with either render loop.
-inline double openAndTime(QQuickWindow* window, const std::function<QQuickItem*()>& open) {
+// works with either render loop. Pass the sheet as `existing` when it is there before `open`
+// runs: a simulated click processes events, and a frame may be synchronised inside it.
+inline double openAndTime(QQuickWindow* window, const std::function<QQuickItem*()>& open,
+                          QQuickItem* existing = nullptr) {
   std::atomic<QQuickItem*> panel{nullptr};
   std::atomic<bool> panelOnScreen{false};
   std::atomic<qint64> shownAt{-1};
@@ -41,9 +43,10 @@ inline double openAndTime(QQuickWindow* window, const std::function<QQuickItem*(
         if (panelOnScreen && shownAt < 0) shownAt = timer.nsecsElapsed();
       },
       Qt::DirectConnection);
+  if (existing) panel = findItem(existing, "sheetPanel");
   timer.start();
   QQuickItem* sheet = open();
-  panel = sheet ? findItem(sheet, "sheetPanel") : nullptr;
+  if (!existing) panel = sheet ? findItem(sheet, "sheetPanel") : nullptr;
   window->update();
   while (shownAt < 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
   QObject::disconnect(sync);

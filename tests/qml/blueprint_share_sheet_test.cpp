@@ -80,6 +80,8 @@ class BlueprintShareSheet : public ::testing::Test {
   void present() {
     QMetaObject::invokeMethod(sheet_, "present");
     QTest::qWait(400);  // the rise animation
+    // The form joins once the first frame with the panel is on screen, late on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("importField") != nullptr; }));
   }
   bool isOpen() const { return sheet_->property("isOpen").toBool(); }
   QQuickItem* item(const char* name) const { return sheet_->findChild<QQuickItem*>(name); }

@@ -12,9 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtPlugin>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(NimbrelNextKitPlugin)
 
@@ -32,6 +35,14 @@ class SheetHost : public ::testing::Test {
         width: 960; height: 680; color: "#223344"
         property int gameKeys: 0
         property int doneCount: 0
+        property bool spin: false
+        // Keeps frames coming, so one is always being drawn when the sheet opens.
+        Rectangle {
+          width: 40; height: 40; color: "orange"
+          RotationAnimation on rotation {
+            running: spin; loops: Animation.Infinite; from: 0; to: 360; duration: 900
+          }
+        }
         Item {
           objectName: "game"
           anchors.fill: parent
@@ -41,7 +52,7 @@ class SheetHost : public ::testing::Test {
             objectName: "host"
             title: "Test Sheet"
             onDone: doneCount += 1
-            Text { text: "content"; color: "white" }
+            Text { objectName: "content"; text: "content"; color: "white" }
           }
         }
       })",
@@ -180,6 +191,43 @@ TEST_F(SheetHost, LargeOnlySheetOpensLarge) {
   EXPECT_NEAR(panel()->height(), 612, 1);
   dragHandle(-100);
   EXPECT_NEAR(panel()->height(), 612, 1);
+}
+
+// A sheet with a lot to draw shows its panel in the first frame after present() and its content
+// from a later frame on, even when a frame was already being drawn as it opened.
+TEST_F(SheetHost, ContentJoinsAfterTheFirstFrameWithThePanel) {
+  host_->setProperty("contentAfterFirstFrame", true);
+  root_->setProperty("spin", true);
+  QTest::qWait(200);
+  auto* content = host_->findChild<QQuickItem*>("content");
+  struct Frame {
+    bool panel, content;
+  };
+  std::vector<Frame> frames;  // as synchronised: the GUI thread waits meanwhile
+  std::atomic<bool> recording{false};
+  auto sync = QObject::connect(
+      window_, &QQuickWindow::beforeSynchronizing, window_,
+      [&] {
+        if (recording) frames.push_back({panel()->isVisible() && panel()->y() < 679, content->isVisible()});
+      },
+      Qt::DirectConnection);
+  for (int opening = 0; opening < 3; ++opening) {
+    SCOPED_TRACE(opening);
+    recording = true;
+    QMetaObject::invokeMethod(host_, "present");
+    settle();
+    recording = false;
+    const auto first = std::find_if(frames.begin(), frames.end(), [](const Frame& f) { return f.panel; });
+    ASSERT_NE(first, frames.end());
+    EXPECT_FALSE(first->content) << "the first frame with the panel shows its header only";
+    EXPECT_TRUE(frames.back().content);
+    frames.clear();
+    QMetaObject::invokeMethod(host_, "dismiss");
+    settle();
+    QTest::qWait(400);  // the closing slide ends: the content goes until the next opening
+    EXPECT_FALSE(host_->property("contentShown").toBool());
+  }
+  QObject::disconnect(sync);
 }
 
 }  // namespace

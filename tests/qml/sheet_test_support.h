@@ -71,7 +71,9 @@ inline bool waitUntilSheetRests(QQuickItem* sheet, bool open) {
   const bool rested = QTest::qWaitFor(
       [&] {
         if (!open) return !host->isVisible();
-        return host->isVisible() && std::abs(panel->y() + panel->height() - host->height()) < 1e-6;
+        // A sheet with a lot to draw adds its content after its first frame: that too.
+        return host->isVisible() && std::abs(panel->y() + panel->height() - host->height()) < 1e-6 &&
+               host->property("contentShown").toBool();
       },
       15000);
   QTest::qWait(30);  // one more frame at rest
