@@ -152,10 +152,13 @@ int main(int argc, char** argv) {
       QQuickItem* shown = findItem(window->contentItem(), sheet.sheet);
       std::vector<double> ms;
       for (int i = 0; i < runs; ++i) {
-        ms.push_back(openAndTime(window, [&] {
-          QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
-          return shown;
-        }, shown));
+        ms.push_back(openAndTime(
+            window,
+            [&] {
+              QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(button));
+              return shown;
+            },
+            shown));
         if (ms.back() < 0) status = 1;
         QTest::qWait(400);
         closeSheet(window);
