@@ -2,7 +2,9 @@
 
 namespace nimbrel {
 
-NimbrelFirstFrameWatch::~NimbrelFirstFrameWatch() { disconnectWindow(); }
+NimbrelFirstFrameWatch::~NimbrelFirstFrameWatch() {
+  disconnectWindow();
+}
 
 void NimbrelFirstFrameWatch::disconnectWindow() {
   QObject::disconnect(sync_);
@@ -37,9 +39,13 @@ void NimbrelFirstFrameWatch::setWindow(QQuickWindow* window) {
   emit windowChanged();
 }
 
-void NimbrelFirstFrameWatch::arm() { frames_->target = kArmed; }
+void NimbrelFirstFrameWatch::arm() {
+  frames_->target = kArmed;
+}
 
-void NimbrelFirstFrameWatch::disarm() { frames_->target = 0; }
+void NimbrelFirstFrameWatch::disarm() {
+  frames_->target = 0;
+}
 
 void NimbrelFirstFrameWatch::onSwapSeen() {
   const std::uint64_t target = frames_->target.load();
