@@ -10,7 +10,7 @@ RenderProfile qualityProfile() {
   return {"quality", 4, 2048, 1.0f, 1.0f};
 }
 RenderProfile softwareProfile() {
-  return {"software", 0, 256, 0.5f, 0.5f};
+  return {"software", 0, 256, 0.5f, 0.35f};
 }
 
 int scaledSegments(int full, float meshDetail, int minimum) {

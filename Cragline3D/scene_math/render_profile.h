@@ -1,7 +1,8 @@
 // Render cost settings. On a real GPU the scene renders with 4x multisampling and a
 // 2048 x 2048 sun shadow map at full resolution; on a software rasteriser (Mesa llvmpipe or
 // softpipe) multisampling goes, the shadow map shrinks, the 3D view renders at half
-// resolution and the large procedural meshes use half the tessellation, so the window stays
+// resolution and the large procedural meshes use about a third of the tessellation (at half
+// resolution a cell of the tower's face is still only a few pixels wide), so the window stays
 // interactive. The scene content never changes: the same objects, shapes and materials.
 #pragma once
 

@@ -59,7 +59,7 @@ TEST(RenderProfile, ScaledSegmentsStayWithinTheirBounds) {
 TEST(RenderProfile, DescriptionNamesRendererAndSettings) {
   EXPECT_EQ(describeRenderProfile(softwareProfile(), "llvmpipe"),
             "cragline3d: renderer \"llvmpipe\", software profile (no multisampling, 256 shadow map, 3D at "
-            "50% resolution, meshes at 50% detail)");
+            "50% resolution, meshes at 35% detail)");
   EXPECT_EQ(describeRenderProfile(qualityProfile(), ""),
             "cragline3d: renderer \"unknown\", quality profile (4x multisampling, 2048 shadow map)");
 }
