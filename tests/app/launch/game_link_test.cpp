@@ -284,7 +284,9 @@ TEST_F(RunningGame, ClientsThatSendTooMuchOrNothingAreDroppedAndOthersAreStillSe
   ASSERT_TRUE(pumpUntil([&] { return silent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                         GameLinkServer::kRequestTimeoutMs + 10000));
   EXPECT_TRUE(silent.get().isEmpty());
-  EXPECT_GE(silentFor.elapsed(), GameLinkServer::kRequestTimeoutMs - 100);
+  // Dropped for its silence, not at once: the server's timer is a coarse one, which may fire up
+  // to 5 % early.
+  EXPECT_GE(silentFor.elapsed(), GameLinkServer::kRequestTimeoutMs * 9 / 10);
   EXPECT_EQ(handled_, 1);
   EXPECT_TRUE(valuesOf(store_) != kLinked);
 }
