@@ -49,6 +49,7 @@ void main() {
       vec3 hi = c.rgb;
       for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
+          if (dx == 0 && dy == 0) continue;  // the centre is c
           vec3 n = texelFetch(currentColorTex, clamp(p + ivec2(dx, dy), ivec2(0), last), 0).rgb;
           lo = min(lo, n);
           hi = max(hi, n);
