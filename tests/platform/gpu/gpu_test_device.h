@@ -2,6 +2,7 @@
 // it is installed. Each test checks that the layer reported no error during it.
 #pragma once
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +15,10 @@ namespace nimbrel::testing {
 class GpuTest : public ::testing::Test {
  protected:
   static std::shared_ptr<VulkanComputeDevice> sharedDevice(std::string* whyNot) {
+    // The validation layer keeps some allocations to the end of the process; kept loaded, they
+    // are attributed to it (scripts/lsan.supp) instead of to an unloaded module.
+    static void* const layer = ::dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_NODELETE);
+    (void)layer;
     static std::string reason;
     static const std::shared_ptr<VulkanComputeDevice> device =
         VulkanComputeDevice::create({.deviceNameContains = "llvmpipe", .validation = true}, &reason);
