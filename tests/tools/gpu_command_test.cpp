@@ -167,7 +167,8 @@ TEST_F(GpuCommand, BadFramesGetAClearErrorAndNoCrash) {
     std::vector<std::uint8_t> bytes;
     std::string message;
   } cases[] = {
-      {"truncated", std::vector<std::uint8_t>(good.begin(), good.end() - 10), "a.nkframe: the file holds"},
+      {"truncated", std::vector<std::uint8_t>(good.begin(), good.end() - 10),
+       "a.nkframe: the file holds 17094 bytes; a 37x23 frame needs 17104"},
       {"huge declared size", huge, "a.nkframe: the frame size"},
       {"not a frame", {'h', 'i'}, "a.nkframe: not a frame file"},
   };

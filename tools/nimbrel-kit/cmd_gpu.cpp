@@ -90,7 +90,15 @@ std::optional<AccumulationFrame> readFrameFile(const fs::path& path, std::string
   if (!header) return std::nullopt;
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
-  if (ec || size != header->fileSize()) return decodeAccumulationFrame(bytes, error);  // reports the size
+  if (ec) {
+    *error = "cannot read its size: " + ec.message();
+    return std::nullopt;
+  }
+  if (size != header->fileSize()) {
+    *error = "the file holds " + std::to_string(size) + " bytes; a " + std::to_string(header->width) + "x" +
+             std::to_string(header->height) + " frame needs " + std::to_string(header->fileSize());
+    return std::nullopt;
+  }
   bytes.resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes.data() + kAccumulationFrameHeaderSize),
           static_cast<std::streamsize>(size - kAccumulationFrameHeaderSize));
