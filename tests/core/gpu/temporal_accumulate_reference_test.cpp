@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "allocation_counter.h"
+
 namespace nimbrel {
 namespace {
 
@@ -131,6 +133,16 @@ TEST(TemporalAccumulateReference, MismatchedOrEmptyFramesPassThrough) {
     EXPECT_EQ(out.colourBGRA.data(), colour.data());
     EXPECT_TRUE(out.motion.empty());
   }
+}
+
+TEST(TemporalAccumulateReference, FramesOfAnUnchangedSizeAllocateNothing) {
+  TemporalAccumulatorReference acc;
+  const auto colour = flat(90);
+  const auto position = positions(1);
+  acc.accumulate(kW, kH, position, colour, Mat4f{}, 0.5f);
+  const testing::AllocationScope scope;
+  for (int i = 0; i < 3; ++i) acc.accumulate(kW, kH, position, colour, Mat4f{}, 0.5f);
+  EXPECT_EQ(scope.count(), 0u);
 }
 
 TEST(TemporalAccumulateReference, NaNWeightShowsTheCurrentColour) {
