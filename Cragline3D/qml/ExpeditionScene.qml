@@ -182,8 +182,8 @@ View3D {
         skyColor: scene.environment.clearColor
     }
 
-    // The cloud sea: 16 flattened puffs in three sizes sharing one soft material; the node
-    // drifts sideways over time.
+    // The cloud sea: 16 flattened puffs in three sizes sharing one soft material that fades
+    // towards their outlines; the node drifts sideways over time.
     Node {
         id: cloudSea
         objectName: "craglineCloudSea"
@@ -201,11 +201,7 @@ View3D {
                 depthSortingEnabled: true
             }
             materials: [
-                PrincipledMaterial {
-                    baseColor: Qt.rgba(0.98, 0.95, 0.92, 0.92)
-                    roughness: 0.95
-                    alphaMode: PrincipledMaterial.Blend
-                }
+                CloudPuffMaterial {}
             ]
         }
     }
