@@ -11,5 +11,8 @@ void MAIN()
     float lumps = 0.5 + 0.25 * sin(p.x * 0.31 + 2.0 * sin(p.y * 0.21))
                       + 0.25 * sin(p.y * 0.37 + 2.0 * sin(p.x * 0.17));
     vec3 cloud = mix(uShadeColor.rgb, uCloudColor.rgb, lumps);
-    FRAGCOLOR = vec4(mix(cloud, uSkyColor.rgb, smoothstep(uFadeStart, 1.0, r)), 1.0);
+    vec3 color = mix(cloud, uSkyColor.rgb, smoothstep(uFadeStart, 1.0, r));
+    // An unshaded material's output goes to the screen as it is: back to sRGB, so the rim meets
+    // the background (an sRGB clear colour) without a darker band.
+    FRAGCOLOR = vec4(pow(color, vec3(1.0 / 2.2)), 1.0);
 }
