@@ -149,7 +149,11 @@ PrivateAvahi::PrivateAvahi(const std::string& networkNamespace, const std::strin
            "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
            "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n";
     std::ofstream avahi(root_ / "avahi-daemon.conf");
-    avahi << "[server]\nuse-ipv4=yes\nuse-ipv6=yes\n";
+    // A host name of its own: daemons that share a link would otherwise first have to settle a
+    // conflict over the machine's name.
+    static int instance = 0;
+    avahi << "[server]\nhost-name=nimbrel-test-" << ::getpid() << '-' << ++instance
+          << "\nuse-ipv4=yes\nuse-ipv6=yes\n";
     if (!interfaces.empty()) avahi << "allow-interfaces=" << interfaces << "\n";
     avahi << "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n";
   }
@@ -194,8 +198,9 @@ bool PrivateAvahi::waitUntilReady() {
   const char* previous = ::getenv("DBUS_SYSTEM_BUS_ADDRESS");
   const std::string saved = previous ? previous : "";
   ::setenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress_.c_str(), 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   bool ready = false;
+  std::string lastAnswer = "no answer";
   while (!ready) {
     int status = 0;
     if (::waitpid(avahiPid_, &status, WNOHANG) == avahiPid_) {
@@ -204,7 +209,7 @@ bool PrivateAvahi::waitUntilReady() {
       break;
     }
     if (std::chrono::steady_clock::now() > deadline) {
-      error_ = "avahi-daemon did not answer within 15 s";
+      error_ = "avahi-daemon was not ready within 30 s (last answer: " + lastAnswer + ")";
       break;
     }
     // Ready once the daemon answers on the bus and has finished starting up.
@@ -213,6 +218,7 @@ bool PrivateAvahi::waitUntilReady() {
     AvahiClient* client = avahi_client_new(
         avahi_simple_poll_get(poll), static_cast<AvahiClientFlags>(0),
         [](AvahiClient*, AvahiClientState, void*) {}, nullptr, &code);
+    lastAnswer = client ? "state " + std::to_string(avahi_client_get_state(client)) : avahi_strerror(code);
     if (client) {
       ready = avahi_client_get_state(client) == AVAHI_CLIENT_S_RUNNING;
       avahi_client_free(client);

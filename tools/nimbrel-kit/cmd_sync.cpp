@@ -261,6 +261,8 @@ int connectAndRun(CommandContext& ctx, const ArgList& args, bool join) {
     });
   }
   loop.run();
+  // Closing our own connections is no failure.
+  QObject::disconnect(&bridge, &NimbrelBonjourBridge::activeConnectionsChanged, nullptr, nullptr);
   bridge.stop();
   if (status != 0) return ctx.fail(failure);
   return 0;

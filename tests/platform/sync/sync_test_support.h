@@ -44,7 +44,7 @@ inline Nimbrel3DBlueprint climbBlueprint(const std::string& title, std::size_t n
                        {}};
   for (std::size_t i = 0; i < nodes; ++i) {
     const float f = static_cast<float>(i);
-    b.nodes.push_back({"piton_" + std::to_string(i), f * 1.37f - 90.0f, f * 0.71f, -f * 0.13f, f * 7.0f,
+    b.nodes.push_back({"piton_" + std::to_string(i), f * 1.37f - 90.0f, f * 0.71f, 0.0f - f * 0.13f, f * 7.0f,
                        1.0f + f / 997.0f});
   }
   return b;
