@@ -1,8 +1,5 @@
 #include "private_avahi.h"
 
-#include <avahi-client/client.h>
-#include <avahi-common/error.h>
-#include <avahi-common/simple-watch.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -20,6 +17,8 @@
 #include <fstream>
 #include <thread>
 #include <vector>
+
+#include "spawned_process.h"
 
 extern char** environ;
 
@@ -74,9 +73,11 @@ pid_t startDaemon(std::vector<std::string> args, const std::string& busAddress, 
   if (privateRun) {
     // avahi-daemon keeps its pid file and socket in /run/avahi-daemon, one per machine: a /run of
     // its own lets it run beside any other.
-    if (::unshare(CLONE_NEWNS) != 0) ::_exit(124);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(124);
-    if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) ::_exit(124);
+    // Where that is not allowed, the daemon shares the machine's folder, and refuses to start
+    // if another daemon holds it.
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+      ::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755");
+    }
     ::mkdir("/run/avahi-daemon", 0755);
   }
   ::execvpe(argv[0], argv.data(), envp.data());
@@ -126,7 +127,8 @@ std::string tail(const std::filesystem::path& log) {
 
 }  // namespace
 
-PrivateAvahi::PrivateAvahi(const std::string& networkNamespace, const std::string& interfaces) {
+PrivateAvahi::PrivateAvahi(const std::string& networkNamespace, const std::string& interfaces,
+                           bool publishAddresses) {
   if (::geteuid() != 0) {
     error_ = "a private avahi-daemon needs root (a mount namespace of its own)";
     return;
@@ -156,6 +158,7 @@ PrivateAvahi::PrivateAvahi(const std::string& networkNamespace, const std::strin
           << "\nuse-ipv4=yes\nuse-ipv6=yes\n";
     if (!interfaces.empty()) avahi << "allow-interfaces=" << interfaces << "\n";
     avahi << "[wide-area]\nenable-wide-area=no\n[publish]\npublish-hinfo=no\npublish-workstation=no\n";
+    if (!publishAddresses) avahi << "publish-addresses=no\n";
   }
   const auto log = root_ / "daemons.log";
   busPid_ = startDaemon(
@@ -195,43 +198,36 @@ bool PrivateAvahi::waitUntilReady() {
     error_ = "cannot start avahi-daemon";
     return false;
   }
-  const char* previous = ::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-  const std::string saved = previous ? previous : "";
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", busAddress_.c_str(), 1);
+  // Asked with dbus-send, in a process of its own: libdbus reads the system bus address only
+  // once per process, so this process may not ask another bus than the one it already uses.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  bool ready = false;
   std::string lastAnswer = "no answer";
-  while (!ready) {
+  for (;;) {
     int status = 0;
     if (::waitpid(avahiPid_, &status, WNOHANG) == avahiPid_) {
       avahiPid_ = -1;
       error_ = exitReason(status, "avahi-daemon");
-      break;
+      return false;
     }
     if (std::chrono::steady_clock::now() > deadline) {
       error_ = "avahi-daemon was not ready within 30 s (last answer: " + lastAnswer + ")";
-      break;
+      return false;
     }
-    // Ready once the daemon answers on the bus and has finished starting up.
-    AvahiSimplePoll* poll = avahi_simple_poll_new();
-    int code = 0;
-    AvahiClient* client = avahi_client_new(
-        avahi_simple_poll_get(poll), static_cast<AvahiClientFlags>(0),
-        [](AvahiClient*, AvahiClientState, void*) {}, nullptr, &code);
-    lastAnswer = client ? "state " + std::to_string(avahi_client_get_state(client)) : avahi_strerror(code);
-    if (client) {
-      ready = avahi_client_get_state(client) == AVAHI_CLIENT_S_RUNNING;
-      avahi_client_free(client);
+    SpawnedProcess ask({"dbus-send", "--bus=" + busAddress_, "--print-reply", "--reply-timeout=2000",
+                        "--dest=org.freedesktop.Avahi", "/", "org.freedesktop.Avahi.Server.GetState"});
+    ask.closeStdin();
+    std::string reply;
+    while (const auto line = ask.readLine(std::chrono::seconds(3))) reply += *line;
+    const auto exit = ask.wait(std::chrono::seconds(3));
+    if (!ask.started() || exit == 127) {
+      error_ = "cannot run dbus-send (is the dbus-bin package installed?)";
+      return false;
     }
-    avahi_simple_poll_free(poll);
-    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The server's state 2 is "running": its host name is settled and it answers queries.
+    if (reply.find("int32 2") != std::string::npos) return true;
+    if (!reply.empty()) lastAnswer = reply;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  if (previous) {
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved.c_str(), 1);
-  } else {
-    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-  }
-  return ready;
 }
 
 void PrivateAvahi::useInThisProcess() {
@@ -243,6 +239,10 @@ PrivateAvahi::~PrivateAvahi() {
   stop();
   std::error_code ec;
   if (!root_.empty()) std::filesystem::remove_all(root_, ec);
+}
+
+void PrivateAvahi::stopDaemon() {
+  stopProcess(avahiPid_);
 }
 
 void PrivateAvahi::stop() {

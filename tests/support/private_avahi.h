@@ -17,7 +17,11 @@ class PrivateAvahi {
   // `networkNamespace`: a name under /run/netns, or empty for the test's own network.
   // `interfaces`: the interfaces the daemon may use ("lo" keeps a test off real networks); empty
   // for every interface.
-  explicit PrivateAvahi(const std::string& networkNamespace = {}, const std::string& interfaces = "lo");
+  // `publishAddresses` false: the daemon announces no address records, so that it can run beside
+  // another daemon on the same interface (the two would claim the same reverse-lookup names);
+  // its services then cannot be resolved.
+  explicit PrivateAvahi(const std::string& networkNamespace = {}, const std::string& interfaces = "lo",
+                        bool publishAddresses = true);
   ~PrivateAvahi();
   PrivateAvahi(const PrivateAvahi&) = delete;
   PrivateAvahi& operator=(const PrivateAvahi&) = delete;
@@ -26,8 +30,12 @@ class PrivateAvahi {
   const std::string& error() const { return error_; }
   // "unix:path=...": the value of DBUS_SYSTEM_BUS_ADDRESS for clients of this daemon.
   const std::string& busAddress() const { return busAddress_; }
-  // Points DBUS_SYSTEM_BUS_ADDRESS of this process at the daemon (until the object goes).
+  // Points DBUS_SYSTEM_BUS_ADDRESS of this process at the daemon (until the object goes). Only
+  // before this process first talks to a system bus: libdbus reads the address once per process.
+  // Other programs started by the test take busAddress() in their environment.
   void useInThisProcess();
+  // Stops the avahi-daemon and leaves the bus running, as when the daemon is stopped on a machine.
+  void stopDaemon();
 
  private:
   bool waitUntilReady();

@@ -239,7 +239,11 @@ int connectAndRun(CommandContext& ctx, const ArgList& args, bool join) {
     flushed.start(5);
   });
   QObject::connect(&flushed, &QTimer::timeout, &bridge, [&] {
-    if (bridge.unsentBytes() == 0) loop.loop().exit(0);
+    if (bridge.activeConnectionCount() == 0) {
+      failWith("the connection to " + *to + " closed before the blueprint was written");
+    } else if (bridge.unsentBytes() == 0) {
+      loop.loop().exit(0);
+    }
   });
   if (join) {
     bridge.startBrowsing([&ctx](const Nimbrel3DBlueprint& b) { printBlueprints(ctx, b); });

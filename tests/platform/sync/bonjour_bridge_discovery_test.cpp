@@ -128,6 +128,48 @@ TEST_F(BonjourBridgeDiscovery, ABrowserConnectsToAHostInAnotherProcessAndBluepri
   EXPECT_EQ(host.terminate(), 0) << host.errorOutput();
 }
 
+// The next line of `process`'s stderr that contains `text`, waiting up to 20 s.
+std::string errorLineWith(const testing::SpawnedProcess& process, const std::string& text) {
+  std::string found;
+  waitFor(
+      [&] {
+        const std::string all = process.errorOutput();
+        const auto at = all.find(text);
+        if (at == std::string::npos) return false;
+        const auto end = all.find('\n', at);
+        if (end == std::string::npos) return false;
+        found = all.substr(at, end - at);
+        return true;
+      },
+      std::chrono::seconds(20));
+  return found;
+}
+
+TEST_F(BonjourBridgeDiscovery, ADaemonThatGoesAwayLeavesHostingOnTcp) {
+  // A host on a daemon of its own (a process talks to one system bus only), which then stops.
+  testing::PrivateAvahi own({}, "lo", false);
+  ASSERT_TRUE(own.running()) << own.error();
+  testing::SpawnedProcess host({NIMBREL_KIT_BINARY, "sync", "host", "--label", "Short Lived"},
+                               {{"DBUS_SYSTEM_BUS_ADDRESS=" + own.busAddress()}});
+  ASSERT_FALSE(errorLineWith(host, "Hosting Live Sync (Short Lived)").empty()) << host.errorOutput();
+  const std::string portLine = errorLineWith(host, "listening on TCP port ");
+  ASSERT_FALSE(portLine.empty()) << host.errorOutput();
+  own.stopDaemon();
+  EXPECT_FALSE(errorLineWith(host, "Bonjour unavailable: ").empty()) << host.errorOutput();
+
+  NimbrelBonjourBridge peer;
+  const auto port = static_cast<quint16>(std::stoi(portLine.substr(portLine.rfind(' ') + 1)));
+  peer.connectToEndpoint(QHostAddress::LocalHost, port, "Short Lived");
+  ASSERT_TRUE(waitFor([&] { return peer.lastStatus() == "Connected to Short Lived"; })) << peer.lastStatus();
+  const auto still = climbBlueprint("Still Here");
+  peer.broadcastBlueprint(still);
+  std::optional<std::string> line;
+  ASSERT_TRUE(waitFor([&] { return (line = host.readLine(std::chrono::milliseconds(10))).has_value(); }))
+      << host.errorOutput();
+  EXPECT_EQ(readBlueprintJson(*line), still);
+  EXPECT_EQ(host.terminate(), 0);
+}
+
 TEST_F(BonjourBridgeDiscovery, ConnectingToAnUnknownNameFails) {
   NimbrelBonjourBridge browser;
   browser.startBrowsing({});
