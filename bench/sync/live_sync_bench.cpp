@@ -4,9 +4,10 @@
 //   iterations in ms);
 // - BM_FanOut16Peers: one host broadcasting 1,000 blueprints at 1,000 per second to 16 peers; it
 //   reports the frames each peer lost and the rate the host kept up.
-// The peers run in a forked child with an event loop of its own.
+// The peers run in a second process of this program ("--peers PORT COUNT echo|receipt").
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +17,13 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/blueprint/nimbrel_3d_blueprint.h"
 #include "platform/sync/nimbrel_bonjour_bridge.h"
+
+extern char** environ;
 
 namespace {
 
@@ -65,11 +69,10 @@ enum class PeerMode {
 };
 constexpr int kFanOutFrames = 1000;
 
-// Forks `peers` peer bridges connected to the host on `port`. The child ends when the host
-// closes the connections.
-pid_t startPeers(int port, int peers, PeerMode mode) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
+// The peers' process: `peers` peer bridges connected to the host on `port`; it ends when the
+// host closes the connections.
+int runPeers(int port, int peers, PeerMode mode) {
+  application();
   {
     struct Peer {
       std::unique_ptr<NimbrelBonjourBridge> bridge = std::make_unique<NimbrelBonjourBridge>();
@@ -111,11 +114,24 @@ pid_t startPeers(int port, int peers, PeerMode mode) {
       for (Peer& p : all) open += p.bridge->activeConnectionCount();
     }
   }
-  std::_Exit(0);
+  return 0;
+}
+
+// Starts this program again as the peers' process (a fresh process: Qt is not fork-safe).
+pid_t startPeers(int port, int peers, PeerMode mode) {
+  std::vector<std::string> args = {"/proc/self/exe", "--peers", std::to_string(port), std::to_string(peers),
+                                   mode == PeerMode::echo ? "echo" : "receipt"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return child;
 }
 
 void stopPeers(NimbrelBonjourBridge& host, pid_t child) {
   host.stop();
+  if (child <= 0) return;
   int status = 0;
   for (int i = 0; i < 500 && ::waitpid(child, &status, WNOHANG) == 0; ++i) QThread::msleep(10);
   ::kill(child, SIGKILL);
@@ -201,3 +217,14 @@ void BM_FanOut16Peers(benchmark::State& state) {
 BENCHMARK(BM_FanOut16Peers)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--peers") {
+    return runPeers(std::stoi(argv[2]), std::stoi(argv[3]),
+                    std::string(argv[4]) == "echo" ? PeerMode::echo : PeerMode::receipt);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -150,7 +150,7 @@ TEST_F(BonjourBridgeDiscovery, ADaemonThatGoesAwayLeavesHostingOnTcp) {
   testing::PrivateAvahi own({}, "lo", false);
   ASSERT_TRUE(own.running()) << own.error();
   testing::SpawnedProcess host({NIMBREL_KIT_BINARY, "sync", "host", "--label", "Short Lived"},
-                               {{"DBUS_SYSTEM_BUS_ADDRESS=" + own.busAddress()}});
+                               {{"DBUS_SYSTEM_BUS_ADDRESS=" + own.busAddress()}, {}});
   ASSERT_FALSE(errorLineWith(host, "Hosting Live Sync (Short Lived)").empty()) << host.errorOutput();
   const std::string portLine = errorLineWith(host, "listening on TCP port ");
   ASSERT_FALSE(portLine.empty()) << host.errorOutput();
