@@ -17,6 +17,7 @@
 
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
 #include "platform/sync/nimbrel_bonjour_bridge.h"
+#include "spawned_process.h"
 #include "sync_test_support.h"
 
 namespace nimbrel {
@@ -293,6 +294,63 @@ TEST_F(BonjourBridgeTcp, APeerThatStopsReadingIsDroppedInsteadOfBufferedForever)
   EXPECT_EQ(host.activeConnectionCount(), 0) << "after " << broadcasts << " broadcasts";
   EXPECT_LE(host.unsentBytes(), 0);
   ::close(stalled);
+}
+
+}  // namespace
+}  // namespace nimbrel
+
+namespace nimbrel {
+namespace {
+
+// The sync command without any Avahi daemon: bad input is refused before any network work, a
+// host still serves over TCP, and browsing says why it cannot.
+TEST_F(BonjourBridgeTcp, TheSyncCommandWithoutADaemon) {
+  const std::string valid = *writeBlueprintJson(climbBlueprint("Plain TCP"));
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  } refused[] = {
+      {{"sync", "host"}, "", "host needs --label NAME"},
+      {{"sync", "send", "--to", "X"}, "{\"title\":1}", "stdin is not a blueprint"},
+      {{"sync", "send", "--to", "X"},
+       *writeBlueprintJson(climbBlueprint(" ")),
+       "the blueprint cannot be shared: "
+       "Blueprint title cannot be empty."},
+      {{"sync", "browse", "--seconds", "0"}, "", "--seconds must be a whole number"},
+      {{"sync", "browse"}, "", "Bonjour unavailable: "},
+      {{"sync", "fly"}, "", "unknown sub-command fly"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> argv = {NIMBREL_KIT_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    testing::SpawnedProcess p(argv);
+    p.write(c.input);
+    p.closeStdin();
+    EXPECT_EQ(p.wait(std::chrono::seconds(10)), 1) << c.message;
+    EXPECT_NE(p.errorOutput().find(c.message), std::string::npos) << p.errorOutput();
+  }
+
+  testing::SpawnedProcess host({NIMBREL_KIT_BINARY, "sync", "host", "--label", "No Daemon"});
+  std::string port;
+  ASSERT_TRUE(waitFor([&] {
+    const std::string err = host.errorOutput();
+    const auto at = err.find("listening on TCP port ");
+    if (at == std::string::npos || err.find('\n', at) == std::string::npos) return false;
+    port = err.substr(at + 22, err.find('\n', at) - at - 22);
+    return true;
+  })) << host.errorOutput();
+  EXPECT_NE(host.errorOutput().find("Bonjour unavailable: "), std::string::npos) << host.errorOutput();
+  NimbrelBonjourBridge peer;
+  peer.connectToEndpoint(QHostAddress::LocalHost, static_cast<quint16>(std::stoi(port)), "No Daemon");
+  ASSERT_TRUE(waitFor(
+      [&] { return peer.activeConnectionCount() == 1 && peer.lastStatus() == "Connected to No Daemon"; }));
+  peer.broadcastBlueprint(climbBlueprint("Plain TCP"));
+  std::optional<std::string> line;
+  ASSERT_TRUE(waitFor([&] { return (line = host.readLine(std::chrono::milliseconds(10))).has_value(); }))
+      << host.errorOutput();
+  EXPECT_EQ(*line, valid);
+  EXPECT_EQ(host.terminate(), 0);
 }
 
 }  // namespace
