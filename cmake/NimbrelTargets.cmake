@@ -62,16 +62,20 @@ function(nimbrel_kit_module layer name)
   set_property(GLOBAL APPEND PROPERTY NIMBREL_${layer}_MODULES ${target})
 endfunction()
 
-# nimbrel_add_test(<name> [USES_CLIPBOARD] [SOURCES files...] [LIBS targets...])
+# nimbrel_add_test(<name> [USES_CLIPBOARD] [LOCK resource] [SOURCES files...] [LIBS targets...])
 # A GoogleTest program; with no SOURCES it takes every .cpp of the current folder. Its tests carry
 # the program's name as their label (ctest -L).
 # USES_CLIPBOARD: the program owns the display's clipboard, which every test under the one
 # virtual display shares; such programs never run at the same time as one another.
+# LOCK: the program uses a machine-wide resource (such as the mDNS port of a private Avahi daemon);
+# programs naming the same resource never run at the same time.
 function(nimbrel_add_test name)
-  cmake_parse_arguments(ARG "USES_CLIPBOARD" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "USES_CLIPBOARD" "LOCK" "SOURCES;LIBS" ${ARGN})
   set(locks "")
   if(ARG_USES_CLIPBOARD)
     set(locks RESOURCE_LOCK display_clipboard)
+  elseif(ARG_LOCK)
+    set(locks RESOURCE_LOCK ${ARG_LOCK})
   endif()
   if(NOT ARG_SOURCES)
     file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
