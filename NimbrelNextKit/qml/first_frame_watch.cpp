@@ -32,25 +32,30 @@ void NimbrelFirstFrameWatch::setWindow(QQuickWindow* window) {
     swapCount_ = connect(
         window, &QQuickWindow::frameSwapped, window, [frames] { frames->swapped.fetch_add(1); },
         Qt::DirectConnection);
-    // Connected after the count, so the count already includes the swap this reports.
-    swapSeen_ = connect(window, &QQuickWindow::frameSwapped, this, &NimbrelFirstFrameWatch::onSwapSeen,
-                        Qt::QueuedConnection);
   }
   emit windowChanged();
 }
 
 void NimbrelFirstFrameWatch::arm() {
   frames_->target = kArmed;
+  // Swaps reach this object only while it watches. Connected after the count, so the count
+  // already includes the swap a call reports.
+  if (window_ && !swapSeen_) {
+    swapSeen_ = connect(window_, &QQuickWindow::frameSwapped, this, &NimbrelFirstFrameWatch::onSwapSeen,
+                        Qt::QueuedConnection);
+  }
 }
 
 void NimbrelFirstFrameWatch::disarm() {
   frames_->target = 0;
+  QObject::disconnect(swapSeen_);
+  swapSeen_ = {};
 }
 
 void NimbrelFirstFrameWatch::onSwapSeen() {
   const std::uint64_t target = frames_->target.load();
   if (target == 0 || target == kArmed || frames_->swapped.load() < target) return;
-  frames_->target = 0;
+  disarm();
   emit shown();
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "exec_support.h"
 #include "spawned_process.h"
 
 extern char** environ;
@@ -25,24 +26,6 @@ extern char** environ;
 namespace nimbrel::testing {
 
 namespace {
-
-bool acceptsClients(const std::string& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return ok;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 // Starts a daemon; in the child, optionally enters a network namespace and gives the daemon a
 // private /run. Returns its process id, or -1.
@@ -53,8 +36,8 @@ pid_t startDaemon(std::vector<std::string> args, const std::string& busAddress, 
     if (std::strncmp(*e, "DBUS_SYSTEM_BUS_ADDRESS=", 24) != 0) env.emplace_back(*e);
   }
   env.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + busAddress);
-  auto argv = pointers(args);
-  auto envp = pointers(env);
+  auto argv = execPointers(args);
+  auto envp = execPointers(env);
   const std::string netnsPath = netns.empty() ? "" : "/run/netns/" + netns;
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
@@ -165,7 +148,7 @@ PrivateAvahi::PrivateAvahi(const std::string& networkNamespace, const std::strin
       {"dbus-daemon", "--config-file=" + (root_ / "bus.conf").string(), "--nofork", "--nopidfile"},
       busAddress_, networkNamespace, false, log);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (busPid_ > 0 && !acceptsClients(socketPath)) {
+  while (busPid_ > 0 && !unixSocketAcceptsClients(socketPath)) {
     int status = 0;
     if (::waitpid(busPid_, &status, WNOHANG) == busPid_) {
       busPid_ = -1;

@@ -16,31 +16,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "exec_support.h"
+
 extern char** environ;
 
 namespace nimbrel::testing {
-
-namespace {
-
-bool acceptsClients(const std::string& socketPath) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  ::close(fd);
-  return ok;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-}  // namespace
 
 PrivatePulseAudio::PrivatePulseAudio() {
   std::string pattern = (std::filesystem::temp_directory_path() / "nimbrel-pulse-XXXXXX").string();
@@ -79,8 +59,8 @@ PrivatePulseAudio::PrivatePulseAudio() {
     env.push_back(entry);
   }
   env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-  auto argv = pointers(args);
-  auto envp = pointers(env);
+  auto argv = execPointers(args);
+  auto envp = execPointers(env);
   // The server goes with the test: a test killed at its time limit would otherwise leave it
   // running for good. (The signal follows the thread that starts the server.)
   const pid_t parent = ::getpid();
@@ -98,7 +78,7 @@ PrivatePulseAudio::PrivatePulseAudio() {
   }
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!acceptsClients(socketPath)) {
+  while (!unixSocketAcceptsClients(socketPath)) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -155,7 +135,7 @@ bool PrivatePulseAudio::pactl(const std::vector<std::string>& args, std::string*
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  auto argv = pointers(all);
+  auto argv = execPointers(all);
   pid_t child = -1;
   const int spawned = ::posix_spawnp(&child, "pactl", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

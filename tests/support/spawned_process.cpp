@@ -14,18 +14,13 @@
 #include <sstream>
 #include <thread>
 
+#include "exec_support.h"
+
 extern char** environ;
 
 namespace nimbrel::testing {
 
 namespace {
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (auto& s : strings) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -58,8 +53,8 @@ SpawnedProcess::SpawnedProcess(const std::vector<std::string>& argv, const Spawn
   errFile_ = pattern;
   std::vector<std::string> args = argv;
   std::vector<std::string> env = environmentWith(options.extraEnvironment);
-  auto argp = pointers(args);
-  auto envp = pointers(env);
+  auto argp = execPointers(args);
+  auto envp = execPointers(env);
   const std::string netns = options.networkNamespace.empty() ? "" : "/run/netns/" + options.networkNamespace;
   const pid_t parent = ::getpid();
   pid_ = ::fork();

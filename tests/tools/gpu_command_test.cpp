@@ -17,6 +17,7 @@
 
 #include "core/gpu/accumulation_frame_file.h"
 #include "core/gpu/temporal_accumulate_reference.h"
+#include "shell_command.h"
 
 namespace nimbrel {
 namespace {
@@ -33,28 +34,12 @@ class GpuCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
+  using Result = testing::ShellResult;
 
   // `env` holds VAR=value words for the command's environment.
   Result run(const std::string& args, const std::string& env = "") {
-    const fs::path err = folder_ / "stderr.txt";
-    const std::string command =
-        "env " + env + " '" NIMBREL_KIT_BINARY "' " + args + " 2>'" + err.string() + "' </dev/null";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(err);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    return testing::runShellCommand("env " + env + " '" NIMBREL_KIT_BINARY "' " + args + " </dev/null",
+                                    folder_ / "stderr.txt");
   }
 
   void writeFrame(const std::string& name, const std::vector<std::uint8_t>& bytes) {

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,19 +53,10 @@ class NimbrelKitCli : public ::testing::Test {
     const std::string command = "env XDG_CONFIG_HOME='" + (home_ / "config").string() + "' XDG_DATA_HOME='" +
                                 (home_ / "data").string() + "' NIMBREL_CLOUD_DIR='" +
                                 (home_ / "cloud").string() + "' NIMBREL_HUB_URL= NIMBREL_RELAY_URL= " + env +
-                                " '" NIMBREL_KIT_BINARY "' " + args + " <'" + in.string() + "' 2>'" +
-                                err.string() + "'";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream errIn(err);
-    const std::string errText((std::istreambuf_iterator<char>(errIn)), std::istreambuf_iterator<char>());
-    if (!errText.empty()) r.out += "STDERR:" + errText;
+                                " '" NIMBREL_KIT_BINARY "' " + args + " <'" + in.string() + "'";
+    const nimbrel::testing::ShellResult ran = nimbrel::testing::runShellCommand(command, err);
+    Result r{ran.status, ran.out};
+    if (!ran.err.empty()) r.out += "STDERR:" + ran.err;
     return r;
   }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "shell_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,29 +31,13 @@ class ReelCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-  };
+  using Result = nimbrel::testing::ShellResult;
 
   // Runs `nimbrel-kit reel ARGS` with TMPDIR pointing at the test's folder.
   Result run(const std::string& args) {
-    const fs::path err = folder_ / "stderr.txt";
-    const std::string command = "env TMPDIR='" + folder_.string() + "' '" NIMBREL_KIT_BINARY "' reel " +
-                                args + " 2>'" + err.string() + "' </dev/null";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(err);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(err);
-    return r;
+    return nimbrel::testing::runShellCommand(
+        "env TMPDIR='" + folder_.string() + "' '" NIMBREL_KIT_BINARY "' reel " + args + " </dev/null",
+        folder_ / "stderr.txt");
   }
 
   std::vector<std::string> files() const {

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "blueprint_input.h"
 #include "command_registry.h"
 #include "core/blueprint/nimbrel_3d_blueprint.h"
 #include "core/blueprint/nimbrel_ugc_share_codec.h"
@@ -17,14 +18,8 @@ constexpr const char* kUsage =
 
 int encode(CommandContext& ctx) {
   ctx.subcommand = "encode";
-  const auto text = readCappedInput(ctx);
-  if (!text) return 1;
-  const auto blueprint = readBlueprintJson(*text);
-  if (!blueprint) {
-    return ctx.fail(
-        "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
-        "flags and nodes)");
-  }
+  const auto blueprint = readBlueprintInput(ctx);
+  if (!blueprint) return 1;
   const auto p = NimbrelUGCShareCodec::encode(*blueprint);
   printJson(ctx.out, {{"shareCode", p.shareCode},
                       {"deepLinkURL", p.deepLinkURL},

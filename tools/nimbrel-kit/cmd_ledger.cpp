@@ -1,6 +1,7 @@
 // nimbrel-kit ledger: an app's workspace ledger in the real local and shared stores.
 #include <string>
 
+#include "blueprint_input.h"
 #include "cli_args.h"
 #include "command_registry.h"
 #include "core/blueprint/nimbrel_3d_blueprint.h"
@@ -40,14 +41,8 @@ int run(CommandContext& ctx) {
   ctx.subcommand = "save";
   const auto id = args.value("--id");
   if (!id || id->empty()) return ctx.fail("--id ID is required");
-  const auto text = readCappedInput(ctx);
-  if (!text) return 1;
-  const auto blueprint = readBlueprintJson(*text);
-  if (!blueprint) {
-    return ctx.fail(
-        "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
-        "flags and nodes)");
-  }
+  const auto blueprint = readBlueprintInput(ctx);
+  if (!blueprint) return 1;
   // The ledger skips blueprints that cannot be shared; say why rather than report a save.
   const auto package = NimbrelUGCShareCodec::encode(*blueprint);
   if (!package.isValid) {

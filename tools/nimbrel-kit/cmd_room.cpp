@@ -1,4 +1,5 @@
 // nimbrel-kit room: the room invite for a blueprint.
+#include "blueprint_input.h"
 #include "cli_args.h"
 #include "command_registry.h"
 #include "core/blueprint/nimbrel_cloudflare_room_link.h"
@@ -16,14 +17,8 @@ int run(CommandContext& ctx) {
   const auto prefix = args.value("--prefix");
   if (!args.ok()) return ctx.usageError(args.error());
   if (!prefix || !args.positional().empty()) return ctx.usageError();
-  const auto text = readCappedInput(ctx);
-  if (!text) return 1;
-  const auto blueprint = readBlueprintJson(*text);
-  if (!blueprint) {
-    return ctx.fail(
-        "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
-        "flags and nodes)");
-  }
+  const auto blueprint = readBlueprintInput(ctx);
+  if (!blueprint) return 1;
   const auto invite = NimbrelCloudflareRoomLink::makeInvite(*prefix, *blueprint);
   printJson(ctx.out, {{"roomCode", invite.roomCode},
                       {"previewURL", invite.previewURL},

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "blueprint_input.h"
 #include "cli_args.h"
 #include "command_registry.h"
 #include "core/blueprint/nimbrel_3d_blueprint.h"
@@ -186,14 +187,8 @@ int connectAndRun(CommandContext& ctx, const ArgList& args, bool join) {
   if (!seconds) return ctx.usageError("--seconds must be a whole number from 1 to 86400");
   std::optional<Nimbrel3DBlueprint> blueprint;
   if (!join) {
-    const auto text = readCappedInput(ctx);
-    if (!text) return 1;
-    blueprint = readBlueprintJson(*text);
-    if (!blueprint) {
-      return ctx.fail(
-          "stdin is not a blueprint (a JSON object with schemaVersion, kind, title, presetID, parameters, "
-          "flags and nodes)");
-    }
+    blueprint = readBlueprintInput(ctx);
+    if (!blueprint) return 1;
     const auto package = NimbrelUGCShareCodec::encode(*blueprint);
     if (!package.isValid) {
       std::string notes;

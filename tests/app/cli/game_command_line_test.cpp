@@ -11,15 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "shell_command.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = nimbrel::testing::ShellResult;
 
 class GameCommandLine : public ::testing::Test {
  protected:
@@ -37,19 +35,8 @@ class GameCommandLine : public ::testing::Test {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
                                 (home_ / "config").string() + "' XDG_DATA_HOME='" +
                                 (home_ / "data").string() + "' NIMBREL_CLOUD_DIR='" +
-                                (home_ / "cloud").string() + "' '" CRAGLINE3D_EXE "' " + args +
-                                " </dev/null 2>'" + err.string() + "'";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream errIn(err);
-    r.err.assign(std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>());
-    return r;
+                                (home_ / "cloud").string() + "' '" CRAGLINE3D_EXE "' " + args + " </dev/null";
+    return nimbrel::testing::runShellCommand(command, err);
   }
 
   fs::path home_;
